@@ -1,0 +1,42 @@
+# Build helpers shared by the modules.
+
+# The shipped plug-ins in the order the monitor registers them; the order
+# decides which decoder is tried first when two follow the same key.
+set(ZEPHRANE_PLUGIN_ORDER
+  qpdetnt qpdarp qpdip qpdtcp qpdudp qpddhcp qpdbtp qpdteln qpdftp
+  qpdsmtp qpdpop qpdnntp qpdhttp qpdtftp qpdsock qpdrpc)
+
+# zephrane_add_decoder(NAME source...): a shipped decoder plug-in NAME.so in
+# build/lib, linked with the shared decoder helpers, listed in decoders.reg.
+function(zephrane_add_decoder name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE qmx_decoder_common)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# zephrane_add_test(NAME source... [LIBS lib...]): a GoogleTest program run by CTest.
+function(zephrane_add_test name)
+  if(NOT ZEPHRANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZEPHRANE_BUILD_DIR=${CMAKE_BINARY_DIR};ZEPHRANE_SOURCE_DIR=${ZEPHRANE_SOURCE_DIR}")
+endfunction()
+
+# Writes build/share/zephrane/decoders.reg: every shipped plug-in this build
+# produces, in registration order, under the monitor's ParsingDLL key.
+function(zephrane_write_decoders_reg)
+  set(text "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\Apps\\QMX\\ParsingDLL]\n")
+  foreach(plugin IN LISTS ZEPHRANE_PLUGIN_ORDER)
+    if(TARGET ${plugin})
+      string(APPEND text "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\Apps\\QMX\\ParsingDLL\\${plugin}]\n\"Path\"=\"$<TARGET_FILE:${plugin}>\"\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/share/zephrane/decoders.reg CONTENT "${text}")
+endfunction()

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the build needs, makes a release build in build/ and runs the
+# monitor's decoding on the bundled sample capture. It keeps its own registry
+# in build/ (never a user's), seeded afresh from decoders.reg on every run.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEPHRANE_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)"
+
+export ZEPHRANE_REGISTRY="$PWD/build/registry.db"
+rm -f "$ZEPHRANE_REGISTRY" "$ZEPHRANE_REGISTRY-wal" "$ZEPHRANE_REGISTRY-shm"
+build/bin/zreg import build/share/zephrane/decoders.reg
+
+sample=samples/demo.pcap
+if [[ -x build/bin/qmxdump && -f $sample ]]; then
+  echo "== qmxdump $sample" >&2
+  build/bin/qmxdump "$sample"
+else
+  echo "== registered decoder plug-ins" >&2
+  build/bin/zreg export 'HKEY_LOCAL_MACHINE\SOFTWARE\Zephrane\Apps\QMX\ParsingDLL'
+  echo "== decode chain benchmark" >&2
+  build/bin/decode_chain_bench 200000
+fi
