@@ -302,8 +302,10 @@ void ParserTable::DecodeFrame(RowSink &view, const ViewSwitches &switches, uint3
                 char prefix[64];
                 int prefixLength = std::snprintf(prefix, sizeof prefix, "%8lu  %s  ",
                                                  static_cast<unsigned long>(sequence), time);
-                if (prefixLength >= 0 && static_cast<size_t>(prefixLength) + std::strlen(summary) < QMX_TEXT_SIZE) {
-                    std::snprintf(rowText, sizeof rowText, "%s%s", prefix, summary);
+                size_t summaryLength = std::strlen(summary);
+                if (prefixLength >= 0 && static_cast<size_t>(prefixLength) + summaryLength < QMX_TEXT_SIZE) {
+                    std::memcpy(rowText, prefix, static_cast<size_t>(prefixLength));
+                    std::memcpy(rowText + prefixLength, summary, summaryLength + 1);
                     text = rowText;
                 }
                 itemData = rowKey;
