@@ -1,0 +1,180 @@
+// zreg_cli_test.cpp - the zreg program: its command lines, output and exit
+// codes, run as a separate process on the test's own database.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_registry.h"
+#include "zephrane/reg_text.h"
+#include "zephrane/registry.h"
+
+namespace zephrane::registry {
+namespace {
+
+struct Outcome {
+    int exit = -1;
+    std::string out, err;
+};
+
+struct Step {
+    std::vector<std::string> args;
+    int exit;
+    const char *out;  // the whole standard output, or nullptr to skip the check
+    const char *err;  // a part of the standard error, or nullptr
+    const char *input = "";
+};
+
+class ZregTest : public testing::TempRegistry {
+protected:
+    // Runs zreg with `args`, `input` on its standard input, on this test's database.
+    Outcome Zreg(const std::vector<std::string> &args, const std::string &input = "") {
+        const std::string in = (dir() / "stdin").string(), out = (dir() / "stdout").string(),
+                          err = (dir() / "stderr").string();
+        testing::WriteFile(in, input);
+        std::vector<std::string> words{ZREG_PATH};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                          open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+            for (int i = 0; i < 3; ++i) dup2(fds[i], i);
+            setenv("ZEPHRANE_REGISTRY", dbPath().c_str(), 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        Outcome outcome;
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.exit = WEXITSTATUS(status);
+        outcome.out = testing::ReadFile(out);
+        outcome.err = testing::ReadFile(err);
+        return outcome;
+    }
+
+    void RunSteps(const std::vector<Step> &steps) {
+        for (const Step &step : steps) {
+            std::string line;
+            for (const std::string &arg : step.args) line += arg + " ";
+            SCOPED_TRACE("zreg " + line);
+            Outcome outcome = Zreg(step.args, step.input);
+            EXPECT_EQ(outcome.exit, step.exit) << outcome.err;
+            if (step.out != nullptr) {
+                EXPECT_EQ(outcome.out, step.out);
+            }
+            if (step.err != nullptr) {
+                EXPECT_NE(outcome.err.find(step.err), std::string::npos) << outcome.err;
+            }
+        }
+    }
+};
+
+
+
+TEST_F(ZregTest, CommandsOutputAndExitCodes) {
+    const std::string key = "HKLM\\SOFTWARE\\Zephrane\\Apps\\QMX";
+    const std::vector<Step> steps = {
+        {{"get", key, "Build"}, 1, "", "no such key or value"},
+        {{"set", key, "Build", "0001"}, 0, "", nullptr},
+        {{"get", "hklm\\software\\zephrane\\apps\\qmx", "BUILD"}, 0, "0001\n", nullptr},
+        {{"set", key, "MaxScreenRows", "--dword", "1000"}, 0, "", nullptr},
+        {{"get", key, "MaxScreenRows"}, 0, "1000\n", nullptr},
+        {{"set", key, "Mask", "--dword", "0xFFFFFFFF"}, 0, "", nullptr},
+        {{"get", key, "Mask"}, 0, "4294967295\n", nullptr},
+        {{"set", key, "Mask", "--dword", "4294967296"}, 2, "", "--dword takes"},
+        {{"set", key, "Mask", "--dword", "-1"}, 2, "", "--dword takes"},
+        {{"set", key, "Mask", "--dword", "12ab"}, 2, "", "--dword takes"},
+        {{"set", key + "\\ParsingDLL\\qpdetnt", "Path", "/lib/qpdetnt.so"}, 0, "", nullptr},
+        {{"import", "-"}, 0, "", nullptr, "REGEDIT4\n[HKLM\\SOFTWARE\\Zephrane\\Apps\\QMX]\n\"Raw\"=hex:01,02,ff\n"},
+        {{"get", key, "Raw"}, 0, "01 02 ff\n", nullptr},
+        {{"list", key},
+         0,
+         "ParsingDLL\\\n\"Build\"=\"0001\"\n\"MaxScreenRows\"=dword:000003e8\n\"Mask\"=dword:ffffffff\n"
+         "\"Raw\"=hex:01,02,ff\n",
+         nullptr},
+        {{"list", key + "\\Missing"}, 1, "", "no such key"},
+        {{"delete", key, "mask"}, 0, "", nullptr},
+        {{"delete", key, "Mask"}, 1, "", "no such key or value"},
+        {{"get", key, "Mask"}, 1, "", nullptr},
+        {{"delete", key + "\\ParsingDLL"}, 0, "", nullptr},
+        {{"get", key + "\\ParsingDLL\\qpdetnt", "Path"}, 1, "", nullptr},
+        {{"delete", key + "\\ParsingDLL"}, 1, "", "no such key"},
+        {{"delete", "HKLM"}, 2, "", nullptr},
+        {{"list", key}, 0, "\"Build\"=\"0001\"\n\"MaxScreenRows\"=dword:000003e8\n\"Raw\"=hex:01,02,ff\n", nullptr},
+    };
+    RunSteps(steps);
+}
+
+TEST_F(ZregTest, BadUsageIsExitTwo) {
+    const std::vector<Step> steps = {
+        {{}, 2, "", "no command"},
+        {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
+        {{"get", "HKLM\\A"}, 2, "", "get takes KEY NAME"},
+        {{"set", "HKLM\\A", "x"}, 2, "", "set takes"},
+        {{"set", "HKLM\\A", "x", "--word", "1"}, 2, "", "set takes"},
+        {{"delete"}, 2, "", "delete takes"},
+        {{"list"}, 2, "", "list takes"},
+        {{"export"}, 2, "", "export takes"},
+        {{"import", "a", "b"}, 2, "", "import takes"},
+        {{"set", "HKLM\\\\A", "x", "y"}, 2, "", "malformed"},
+        {{"get", "", "x"}, 2, "", "malformed"},
+    };
+    RunSteps(steps);
+    // None of that made a database.
+    EXPECT_FALSE(std::filesystem::exists(dbPath()));
+
+    Outcome help = Zreg({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    for (const char *part : {"zreg get KEY NAME", "zreg set KEY NAME --dword N", "zreg list KEY", "NAME\\",
+                             "zreg import FILE", "zreg export KEY [FILE]", "exit status"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+}
+
+TEST_F(ZregTest, ImportAndExportFiles) {
+    const std::string good = (dir() / "good.reg").string(), bad = (dir() / "bad.reg").string(),
+                      exported = (dir() / "out.reg").string();
+    testing::WriteFile(good, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"a\"=\"1\"\n"
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\T\\Sub]\n\"b\"=dword:00000002\n");
+    testing::WriteFile(bad, "REGEDIT4\n[HKLM\\SOFTWARE\\T]\n\"a\"=\"changed\"\n\"c\"=hex:zz\n");
+    const std::string badLine = bad + ":4: bad byte";
+    const std::vector<Step> steps = {
+        {{"export", "HKLM\\SOFTWARE\\T"}, 1, "", "no such key"},
+        {{"import", good}, 0, "", nullptr},
+        {{"import", bad}, 2, "", badLine.c_str()},
+        {{"import", "-"}, 2, "", "stdin:1: the first line must be REGEDIT4", "[HKLM\\X]\n"},
+        {{"import", (dir() / "none.reg").string()}, 2, "", "none.reg: No such file"},
+        {{"get", "HKLM\\SOFTWARE\\T", "a"}, 0, "1\n", nullptr},
+        {{"export", "HKLM\\SOFTWARE\\T", exported}, 0, "", nullptr},
+        {{"export", "HKLM\\SOFTWARE\\T", (dir() / "no" / "dir.reg").string()}, 1, "", "dir.reg"},
+    };
+    RunSteps(steps);
+
+    const std::string expected = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"a\"=\"1\"\n\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\T\\Sub]\n\"b\"=dword:00000002\n";
+    EXPECT_EQ(testing::ReadFile(exported), expected);
+    Outcome toStdout = Zreg({"export", "HKLM\\SOFTWARE\\T"});
+    EXPECT_EQ(toStdout.exit, 0);
+    EXPECT_EQ(toStdout.out, expected);
+}
+
+TEST_F(ZregTest, AStoreErrorIsExitOne) {
+    testing::WriteFile(dbPath(), std::string(8192, '\x5a'));
+    const std::string before = testing::ReadFile(dbPath());
+    const std::vector<Step> steps = {
+        {{"get", "HKLM\\A", "x"}, 1, "", "zephrane registry: "},
+        {{"set", "HKLM\\A", "x", "y"}, 1, "", "not a database"},
+        {{"import", "-"}, 1, "", nullptr, "REGEDIT4\n[HKLM\\A]\n\"x\"=\"y\"\n"},
+    };
+    RunSteps(steps);
+    EXPECT_EQ(testing::ReadFile(dbPath()), before);
+}
+
+} // namespace
+} // namespace zephrane::registry
