@@ -8,36 +8,37 @@
 
 namespace qmx {
 
-namespace {
-constexpr int32_t kLineTextLimit = QMX_TEXT_SIZE - 1;
-}
-
-TextBuilder::TextBuilder(char *buffer, size_t size) : buffer_(buffer), limit_(size > 0 ? size - 1 : 0) {
-    if (size > 0) buffer_[0] = '\0';
+TextBuilder::TextBuilder(char *buffer, size_t size) : buffer_(buffer), size_(buffer != nullptr ? size : 0) {
+    terminate();
 }
 
 void TextBuilder::append(std::string_view text) {
     for (char c : text) {
-        if (full()) return;
+        if (full()) break;
         buffer_[length_++] = c;
     }
-    buffer_[length_] = '\0';
+    terminate();
 }
 
 void TextBuilder::appendf(const char *format, ...) {
-    if (limit_ == 0) return;
+    if (full()) return;
     va_list args;
     va_start(args, format);
     int written = std::vsnprintf(buffer_ + length_, room() + 1, format, args);
     va_end(args);
     if (written > 0) length_ += std::min(static_cast<size_t>(written), room());
-    buffer_[length_] = '\0';
+    terminate();
 }
 
 void TextBuilder::push(char c) {
     if (full()) return;
     buffer_[length_++] = c;
-    buffer_[length_] = '\0';
+    terminate();
+}
+
+void TextBuilder::clear() {
+    length_ = 0;
+    terminate();
 }
 
 int32_t AppendUntilCarriageReturn(TextBuilder &text, const FrameReader &frame, int64_t pos, int32_t max,
@@ -67,22 +68,19 @@ bool EndsWithText(const FrameReader &frame, int64_t start, std::string_view text
     return available >= size && HasTextAt(frame, start + available - size, text);
 }
 
-int32_t SplitAtCarriageReturns(const FrameReader &frame, int32_t offset, LineBuilder &lines,
-                               Unprintable unprintable, bool coverPayload) {
-    int32_t payloadLength = frame.remaining(offset);
-    int64_t pos = offset;
-    while (frame.has(pos, 1) && !lines.full()) {
-        char text[QMX_TEXT_SIZE];
-        TextBuilder builder(text);
-        int32_t taken = AppendUntilCarriageReturn(builder, frame, pos, kLineTextLimit, unprintable);
-        int64_t next = SkipLineEnds(frame, pos + taken);
-        if (coverPayload)
-            lines.add(offset, payloadLength, "%s", text);
-        else
-            lines.add(static_cast<int32_t>(pos), static_cast<int32_t>(next - pos), "%s", text);
-        pos = next;
-    }
-    return lines.count() == 1 ? 0 : lines.count();
+bool BeginPayloadSummary(SummaryResult *result, const FrameReader &frame, int32_t offset, const char *emptyText) {
+    BeginSummary(result, offset);
+    result->headerLength = frame.remaining(offset);
+    if (result->headerLength != 0) return true;
+    SetSummary(result, "%s", emptyText);
+    return false;
+}
+
+ParseStatus CheckPayloadDetails(const FrameReader &frame, int32_t offset, int32_t *count, int32_t need) {
+    if (ParseStatus status = CheckDetailCapacity(count, need); status != PARSE_OK) return status;
+    if (frame.remaining(offset) != 0) return PARSE_OK;
+    *count = 0;
+    return PARSE_REJECTED;
 }
 
 } // namespace qmx

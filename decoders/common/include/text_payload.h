@@ -30,15 +30,22 @@ public:
     void append(std::string_view text);
     void appendf(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void push(char c);
+    // Starts the text again, empty.
+    void clear();
 
     size_t length() const { return length_; }
     // Characters that still fit.
-    size_t room() const { return limit_ - length_; }
-    bool full() const { return length_ >= limit_; }
+    size_t room() const { return limit() - length_; }
+    bool full() const { return length_ >= limit(); }
 
 private:
+    size_t limit() const { return size_ > 0 ? size_ - 1 : 0; }
+    void terminate() {
+        if (size_ > 0) buffer_[length_] = '\0';
+    }
+
     char *buffer_;
-    size_t limit_;
+    size_t size_;
     size_t length_ = 0;
 };
 
@@ -59,13 +66,15 @@ bool HasTextAt(const FrameReader &frame, int64_t pos, std::string_view text);
 // True when the payload from start to the frame's end ends in text.
 bool EndsWithText(const FrameReader &frame, int64_t start, std::string_view text);
 
-// Splits the payload from offset at carriage returns into detail lines, as
-// the mail decoders show them: each line takes the bytes before the next
-// carriage return, at most 255, then every carriage return and line feed
-// that follows. A line covers its own bytes and line ends, or with
-// coverPayload the whole payload. Returns the count to report: the number
-// of lines, but 0 for a single line (the summary shows that one).
-int32_t SplitAtCarriageReturns(const FrameReader &frame, int32_t offset, LineBuilder &lines,
-                               Unprintable unprintable, bool coverPayload);
+// Starts the summary of a layer that takes the rest of the frame: clears the
+// record and sets its offset and headerLength. For an empty payload it also
+// sets emptyText as the summary and returns false; true when there is a
+// payload to describe.
+bool BeginPayloadSummary(SummaryResult *result, const FrameReader &frame, int32_t offset, const char *emptyText);
+
+// The first steps of a details entry that has nothing to show for an empty
+// payload: the capacity test, then PARSE_REJECTED with *count 0 when the
+// payload is empty. PARSE_OK means go on.
+ParseStatus CheckPayloadDetails(const FrameReader &frame, int32_t offset, int32_t *count, int32_t need);
 
 } // namespace qmx

@@ -1,0 +1,209 @@
+// capture_lab.cpp - namespaces, background programs and capture files for
+// the tests that decode real traffic.
+#include "capture_lab.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "capture_reader.h"
+
+extern char **environ;
+
+namespace qmx::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Starts argv with output to outputFile; -1 when it could not start.
+pid_t Spawn(const std::vector<std::string> &argv, const std::string &outputFile) {
+    if (argv.empty()) return -1;
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+// Waits for pid, at most about limit; -1 when it has not ended by then.
+int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+    for (auto waited = std::chrono::milliseconds(0); waited <= limit; waited += std::chrono::milliseconds(50)) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+} // namespace
+
+bool HaveProgram(const std::string &name) {
+    std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    path += ":/usr/sbin:/sbin";
+    std::stringstream directories(path);
+    for (std::string directory; std::getline(directories, directory, ':');)
+        if (!directory.empty() && access((directory + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+int RunProgram(const std::vector<std::string> &argv, const std::string &outputFile) {
+    pid_t pid = Spawn(argv, outputFile);
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string LabUnavailable(const std::vector<std::string> &programs) {
+    if (geteuid() != 0) return "needs root to create network namespaces";
+    for (const std::string &program : programs)
+        if (!HaveProgram(program)) return program + " is not installed (scripts/install-deps.sh)";
+    return "";
+}
+
+BackgroundProgram::BackgroundProgram(const std::vector<std::string> &argv, const std::string &outputFile)
+    : pid_(Spawn(argv, outputFile)) {}
+
+BackgroundProgram::~BackgroundProgram() { Stop(SIGTERM); }
+
+int BackgroundProgram::Stop(int signal) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, signal);
+    int status = WaitFor(pid_, std::chrono::seconds(5));
+    if (status < 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    return status;
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "zephrane-lab-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+NamespacePair::NamespacePair(std::string_view tag) {
+    std::string stem = "zq-" + std::string(tag) + "-" + std::to_string(getpid());
+    if (!Step({"ip", "netns", "add", stem + "-srv"})) return;
+    server_ = stem + "-srv";
+    if (!Step({"ip", "netns", "add", stem + "-cli"})) return;
+    client_ = stem + "-cli";
+    if (!Step({"ip", "link", "add", kServerLink, "netns", server_, "type", "veth", "peer", "name", kClientLink,
+               "netns", client_}))
+        return;
+    for (const auto &[side, link] : {std::pair{server_, kServerLink}, std::pair{client_, kClientLink}}) {
+        // The UDP decoder remembers the ports of a conversation only from
+        // 1024 to 2047, so ephemeral ports must come from inside that range.
+        if (!Step({"ip", "-n", side, "link", "set", "lo", "up"}) ||
+            !Step({"ip", "netns", "exec", side, "sysctl", "-qw", "net.ipv4.ip_local_port_range=1100 1999"}) ||
+            !Step({"ip", "netns", "exec", side, "sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=1"}) ||
+            !Step({"ip", "netns", "exec", side, "ethtool", "-K", link, "tx", "off", "tso", "off", "gso", "off"}) ||
+            !Step({"ip", "-n", side, "link", "set", link, "up"}))
+            return;
+    }
+}
+
+NamespacePair::~NamespacePair() {
+    for (const std::string &name : {client_, server_})
+        if (!name.empty()) RunProgram({"ip", "netns", "del", name});
+}
+
+bool NamespacePair::Step(const std::vector<std::string> &argv) {
+    if (!error_.empty()) return false;
+    if (RunProgram(argv) == 0) return true;
+    std::string command;
+    for (const std::string &a : argv) command += (command.empty() ? "" : " ") + a;
+    error_ = "failed: " + command;
+    return false;
+}
+
+bool NamespacePair::AddServerAddress(const std::string &cidr) {
+    return Step({"ip", "-n", server_, "addr", "add", cidr, "dev", kServerLink});
+}
+
+bool NamespacePair::AddClientAddress(const std::string &cidr) {
+    return Step({"ip", "-n", client_, "addr", "add", cidr, "dev", kClientLink});
+}
+
+std::vector<std::string> NamespacePair::InServer(std::vector<std::string> argv) const {
+    argv.insert(argv.begin(), {"ip", "netns", "exec", server_});
+    return argv;
+}
+
+std::vector<std::string> NamespacePair::InClient(std::vector<std::string> argv) const {
+    argv.insert(argv.begin(), {"ip", "netns", "exec", client_});
+    return argv;
+}
+
+BackgroundProgram NamespacePair::CaptureOnServer(const std::string &pcap, const std::string &log) const {
+    return BackgroundProgram(
+        InServer({"tcpdump", "-i", kServerLink, "-Z", "root", "-U", "--immediate-mode", "-n", "-w", pcap, "ip"}), log);
+}
+
+bool WaitForText(const std::string &path, std::string_view text, std::chrono::milliseconds limit) {
+    for (auto waited = std::chrono::milliseconds(0);; waited += std::chrono::milliseconds(100)) {
+        std::ifstream in(path);
+        std::stringstream content;
+        content << in.rdbuf();
+        if (content.str().find(text) != std::string::npos) return true;
+        if (waited >= limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::vector<CapturedFrame> ReadCapturedFrames(const std::string &path, std::string &error) {
+    CaptureReader reader;
+    if (reader.Open(path.c_str(), &error) != 1) return {};
+    std::vector<CapturedFrame> frames;
+    for (;;) {
+        CaptureFrame frame;
+        ReadStatus status = reader.Next(&frame);
+        if (status == ReadStatus::End) return frames;
+        if (status != ReadStatus::Frame) {
+            error = status == ReadStatus::CutShort ? "the file ends inside a record" : "read error";
+            return {};
+        }
+        frames.push_back(CapturedFrame{frame.sequence, frame.timestamp, {frame.data.begin(), frame.data.end()}});
+    }
+}
+
+bool WaitForFrames(const std::string &path, size_t count, std::chrono::milliseconds limit) {
+    for (auto waited = std::chrono::milliseconds(0);; waited += std::chrono::milliseconds(100)) {
+        CaptureReader reader;
+        std::string error;
+        size_t whole = 0;
+        CaptureFrame frame;
+        if (reader.Open(path.c_str(), &error) == 1)
+            while (whole < count && reader.Next(&frame) == ReadStatus::Frame) ++whole;
+        if (whole >= count) return true;
+        if (waited >= limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+} // namespace qmx::testing
