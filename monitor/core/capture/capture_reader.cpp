@@ -1,0 +1,282 @@
+// capture_reader.cpp - CaptureReader: recognises a file's format and reads
+// its records in order through a fixed read-ahead buffer.
+//
+// Sections: opening and formats; buffered reads; records; positioning and
+// ReadFrame.
+#include "capture_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "pcap_file.h"
+
+namespace qmx {
+
+namespace {
+
+constexpr size_t kReadAhead = 64 * 1024;
+
+std::string Message(const char *format, const char *path, const char *detail) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, path, detail);
+    return text;
+}
+
+// pread of all n bytes at offset; returns the bytes read.
+size_t ReadAt(int fd, uint8_t *out, size_t n, int64_t offset) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, out + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+} // namespace
+
+// ---- Opening and formats ---------------------------------------------------
+
+CaptureReader::CaptureReader() : buffer_(kReadAhead) {}
+
+CaptureReader::~CaptureReader() { Close(); }
+
+void CaptureReader::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    bufferStart_ = bufferEnd_ = 0;
+    position_ = 0;
+    readFailed_ = false;
+}
+
+int CaptureReader::Open(const char *path, std::string *error) {
+    Close();
+    std::string ignored;
+    if (error == nullptr) error = &ignored;
+    fd_ = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0) {
+        *error = Message("cannot open %s: %s", path, std::strerror(errno));
+        Close();
+        return 0;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *error = Message("cannot read %s: %s", path, std::strerror(EISDIR));
+        Close();
+        return 0;
+    }
+    fileSize_ = st.st_size;
+
+    uint8_t head[kCaptureHeaderSize];
+    size_t got = ReadExact(head, sizeof head);
+    if (readFailed_) {
+        *error = Message("cannot read %s: %s", path, std::strerror(errno));
+        Close();
+        return 0;
+    }
+    nextPcapNumber_ = 1;
+    if (DecodeCaptureHeader(std::span<const uint8_t>(head, got), &startTime_)) {
+        format_ = CaptureFormat::QmxFile;
+        firstRecord_ = static_cast<int64_t>(kCaptureHeaderSize);
+    } else if (got >= 4 && IsPcapFamilyMagic(head)) {
+        if (OpenPcap(head, got, error) == 0) {
+            *error = Message("%s: %s", path, error->c_str());
+            Close();
+            return 0;
+        }
+    } else {
+        // Without the magic the file is bare records from offset 0; its
+        // frames' times count from midnight of its modification day.
+        format_ = CaptureFormat::BareRecords;
+        firstRecord_ = 0;
+        startTime_ = LocalCaptureTime(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec / 1000000));
+    }
+    midnight_ = LocalMidnight(startTime_);
+    if (SeekRaw(firstRecord_) == 0) {
+        *error = Message("cannot read %s: %s", path, std::strerror(errno));
+        Close();
+        return 0;
+    }
+    return 1;
+}
+
+int CaptureReader::OpenPcap(const uint8_t *head, size_t got, std::string *error) {
+    PcapFileInfo info;
+    const char *refusal = ParsePcapFileHeader(std::span<const uint8_t>(head, got), &info);
+    if (refusal != nullptr) {
+        *error = refusal;
+        return 0;
+    }
+    format_ = CaptureFormat::Pcap;
+    pcap_.swapped = info.swapped;
+    pcap_.nanoseconds = info.nanoseconds;
+    firstRecord_ = static_cast<int64_t>(sizeof(PcapFileHeader));
+    // The frames' times count from local midnight of the first frame's day;
+    // an empty file takes its modification time instead.
+    uint8_t first[sizeof(PcapRecordHeader)];
+    if (ReadAt(fd_, first, sizeof first, firstRecord_) == sizeof first) {
+        uint32_t seconds = Field32(first + offsetof(PcapRecordHeader, seconds));
+        uint32_t fraction = Field32(first + offsetof(PcapRecordHeader, fraction));
+        uint32_t ms = pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000;
+        startTime_ = LocalCaptureTime(static_cast<time_t>(seconds), ms);
+    } else {
+        struct stat st {};
+        fstat(fd_, &st);
+        startTime_ = LocalCaptureTime(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec / 1000000));
+    }
+    return 1;
+}
+
+uint32_t CaptureReader::Field32(const uint8_t *p) const {
+    uint32_t v = LoadLe32(p);
+    return pcap_.swapped ? __builtin_bswap32(v) : v;
+}
+
+// ---- Buffered reads ----------------------------------------------------------
+
+size_t CaptureReader::ReadExact(uint8_t *out, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        if (bufferStart_ == bufferEnd_) {
+            ssize_t r = read(fd_, buffer_.data(), buffer_.size());
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                readFailed_ = true;
+                error_ = errno;
+            }
+            if (r <= 0) break;
+            bufferStart_ = 0;
+            bufferEnd_ = static_cast<size_t>(r);
+        }
+        size_t take = std::min(n - got, bufferEnd_ - bufferStart_);
+        if (out != nullptr) std::memcpy(out + got, buffer_.data() + bufferStart_, take);
+        bufferStart_ += take;
+        got += take;
+    }
+    position_ += static_cast<int64_t>(got);
+    return got;
+}
+
+// Passes over n bytes by reading them, so that the end of the file is found
+// exactly where it is, however large n claims to be.
+size_t CaptureReader::Skip(uint64_t n) {
+    uint64_t skipped = 0;
+    while (skipped < n) {
+        size_t step = static_cast<size_t>(std::min<uint64_t>(n - skipped, buffer_.size()));
+        size_t got = ReadExact(nullptr, step);
+        skipped += got;
+        if (got < step) break;
+    }
+    return static_cast<size_t>(skipped);
+}
+
+int CaptureReader::SeekRaw(int64_t offset) {
+    if (fd_ < 0 || offset < 0 || lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return 0;
+    bufferStart_ = bufferEnd_ = 0;
+    position_ = offset;
+    readFailed_ = false;
+    return 1;
+}
+
+ReadStatus CaptureReader::Next(CaptureFrame *frame) {
+    if (fd_ < 0) return ReadStatus::Error;
+    return format_ == CaptureFormat::Pcap ? NextPcap(frame) : NextQmx(frame);
+}
+
+// ---- Records -----------------------------------------------------------------
+
+ReadStatus CaptureReader::ReadFields(uint8_t *fields, size_t n) {
+    size_t got = ReadExact(fields, n);
+    if (readFailed_) return ReadStatus::Error;
+    if (got == 0) return ReadStatus::End;
+    return got < n ? ReadStatus::CutShort : ReadStatus::Frame;
+}
+
+ReadStatus CaptureReader::ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame) {
+    uint32_t take = std::min(stored, limit);
+    if (ReadExact(frame_.data(), take) < take || Skip(stored - take) < stored - take)
+        return readFailed_ ? ReadStatus::Error : ReadStatus::CutShort;
+    frame->storedLength = stored;
+    frame->data = std::span<const uint8_t>(frame_.data(), take);
+    return ReadStatus::Frame;
+}
+
+ReadStatus CaptureReader::NextQmx(CaptureFrame *frame) {
+    int64_t offset = position_;
+    uint8_t header[kRecordHeaderSize];
+    ReadStatus status = ReadFields(header, sizeof header);
+    if (status == ReadStatus::Frame)
+        status = ReadData(LoadLe32(header + offsetof(CaptureRecordHeader, length)), kReaderFrameBuffer, frame);
+    if (status != ReadStatus::Frame) return status;
+    frame->offset = offset;
+    frame->sequence = LoadLe32(header + offsetof(CaptureRecordHeader, sequence));
+    frame->timestamp = LoadLe32(header + offsetof(CaptureRecordHeader, timestamp));
+    frame->timeClamped = false;
+    return ReadStatus::Frame;
+}
+
+uint32_t CaptureReader::PcapMilliseconds(uint32_t seconds, uint32_t fraction, bool *clamped) const {
+    int64_t ms = (static_cast<int64_t>(seconds) - static_cast<int64_t>(midnight_)) * 1000 +
+                 (pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000);
+    *clamped = ms < 0 || ms > static_cast<int64_t>(UINT32_MAX);
+    return static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, UINT32_MAX));
+}
+
+ReadStatus CaptureReader::NextPcap(CaptureFrame *frame) {
+    int64_t offset = position_;
+    uint8_t header[sizeof(PcapRecordHeader)];
+    ReadStatus status = ReadFields(header, sizeof header);
+    if (status == ReadStatus::Frame)
+        status = ReadData(Field32(header + offsetof(PcapRecordHeader, capturedLength)), kMaxWrittenFrame, frame);
+    if (status != ReadStatus::Frame) return status;
+    frame->offset = offset;
+    frame->sequence = nextPcapNumber_++;
+    frame->timestamp = PcapMilliseconds(Field32(header + offsetof(PcapRecordHeader, seconds)),
+                                        Field32(header + offsetof(PcapRecordHeader, fraction)),
+                                        &frame->timeClamped);
+    return ReadStatus::Frame;
+}
+
+// ---- Positioning and ReadFrame -----------------------------------------------
+
+int CaptureReader::Seek(int64_t offset) {
+    int64_t target = offset == 0 ? firstRecord_ : offset;
+    if (fd_ < 0 || target < 0) return 0;
+    if (target == position_ && !readFailed_) return 1;
+    if (format_ != CaptureFormat::Pcap) return SeekRaw(target);
+    // pcap frames are numbered by their place in the file: count from the
+    // start (or from here when the target lies ahead).
+    if (target < position_ || readFailed_) {
+        if (SeekRaw(firstRecord_) == 0) return 0;
+        nextPcapNumber_ = 1;
+    }
+    CaptureFrame passed;
+    while (position_ < target)
+        if (NextPcap(&passed) != ReadStatus::Frame) return 0;
+    return position_ == target ? 1 : 0;
+}
+
+int CaptureReader::ReadFrame(int64_t offset, uint32_t *sequence, uint32_t *timestamp, uint8_t *buffer,
+                             uint32_t *size) const {
+    if (fd_ < 0 || offset < 0 || format_ == CaptureFormat::Pcap) return 0;
+    uint8_t header[kRecordHeaderSize];
+    if (ReadAt(fd_, header, sizeof header, offset) < sizeof header) return 0;
+    uint32_t length = LoadLe32(header + offsetof(CaptureRecordHeader, length));
+    if (buffer != nullptr) {
+        uint32_t take = std::min(length, size != nullptr ? *size : 0u);
+        if (ReadAt(fd_, buffer, take, offset + static_cast<int64_t>(kRecordHeaderSize)) < take) return 0;
+        if (size != nullptr) *size = take;
+    }
+    if (sequence != nullptr) *sequence = LoadLe32(header + offsetof(CaptureRecordHeader, sequence));
+    if (timestamp != nullptr) *timestamp = LoadLe32(header + offsetof(CaptureRecordHeader, timestamp));
+    return 1;
+}
+
+} // namespace qmx

@@ -1,0 +1,192 @@
+// pcap_file_test.cpp - reading pcap files of every accepted variant, the
+// refusals, cutting to 1514 bytes, times, and the pcap writer.
+#include <gtest/gtest.h>
+
+#include "capture_bytes.h"
+#include "capture_reader.h"
+#include "pcap_file.h"
+
+namespace qmx {
+namespace {
+
+using testing::kMidnight;
+using testing::kTen;
+using testing::PcapBuilder;
+using testing::Pattern;
+using testing::TempDir;
+using testing::WriteFile;
+
+class PcapTest : public ::testing::Test {
+protected:
+    int Open(const std::vector<uint8_t> &bytes, std::string *error) {
+        WriteFile(path_, bytes);
+        return reader_.Open(path_.c_str(), error);
+    }
+    testing::ZoneGuard zone_{"UTC"};
+    TempDir dir_;
+    std::string path_ = dir_.file("test.pcap");
+    CaptureReader reader_;
+};
+
+TEST_F(PcapTest, ReadsEveryByteOrderAndTimeResolution) {
+    struct Variant {
+        const char *name;
+        bool bigEndian;
+        uint32_t magic;
+        uint32_t fraction; // of 250 ms
+    } variants[] = {
+        {"little-endian microseconds", false, kPcapMagicMicro, 250000},
+        {"big-endian microseconds", true, kPcapMagicMicro, 250000},
+        {"little-endian nanoseconds", false, kPcapMagicNano, 250000000},
+        {"big-endian nanoseconds", true, kPcapMagicNano, 250000000},
+    };
+    for (const Variant &v : variants) {
+        SCOPED_TRACE(v.name);
+        PcapBuilder pcap{v.bigEndian, v.magic};
+        pcap.Header().Frame(kTen, v.fraction, Pattern(60, 1)).Frame(kTen + 86400, v.fraction + 1, Pattern(42, 2));
+        std::string error;
+        ASSERT_EQ(Open(pcap.bytes, &error), 1) << error;
+        EXPECT_EQ(reader_.format(), CaptureFormat::Pcap);
+        EXPECT_EQ(reader_.startTime().hour, 10);
+        EXPECT_EQ(reader_.startTime().milliseconds, 250);
+        EXPECT_EQ(reader_.midnight(), kMidnight);
+        CaptureFrame frame;
+        ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+        EXPECT_EQ(frame.offset, 24);
+        EXPECT_EQ(frame.sequence, 1u);
+        EXPECT_EQ(frame.timestamp, 36000250u);
+        EXPECT_EQ(std::vector<uint8_t>(frame.data.begin(), frame.data.end()), Pattern(60, 1));
+        ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+        EXPECT_EQ(frame.sequence, 2u);
+        // The next day goes on counting: hours are not reduced modulo 24.
+        EXPECT_EQ(frame.timestamp, 36000250u + 86400000u);
+        EXPECT_EQ(frame.data.size(), 42u);
+        EXPECT_EQ(reader_.Next(&frame), ReadStatus::End);
+    }
+}
+
+TEST_F(PcapTest, RefusesWhatItCannotRead) {
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        const char *reason;
+    };
+    PcapBuilder wrongLink;
+    wrongLink.linkType = 101;
+    PcapBuilder modified;
+    modified.magic = 0xA1B2CD34;
+    PcapBuilder oldVersion;
+    oldVersion.major = 1;
+    PcapBuilder cut;
+    cut.Header();
+    cut.bytes.resize(20);
+    Case cases[] = {
+        {"link type", wrongLink.Header().bytes, "link type"},
+        {"modified pcap", modified.Header().bytes, "modified"},
+        {"version", oldVersion.Header().bytes, "version"},
+        {"cut header", cut.bytes, "cut short"},
+        {"pcapng", {0x0A, 0x0D, 0x0D, 0x0A, 0x1C, 0, 0, 0, 0x4D, 0x3C, 0x2B, 0x1A}, "pcapng"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(Open(c.bytes, &error), 0);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find(path_), std::string::npos) << error;
+    }
+}
+
+TEST_F(PcapTest, LongFramesAreCutTo1514AndTheRestPassedOver) {
+    PcapBuilder pcap;
+    pcap.Header().Frame(kTen, 0, Pattern(9000, 3)).Frame(kTen, 1000, Pattern(1514, 4));
+    std::string error;
+    ASSERT_EQ(Open(pcap.bytes, &error), 1) << error;
+    CaptureFrame frame;
+    ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+    EXPECT_EQ(frame.data.size(), 1514u);
+    EXPECT_EQ(frame.storedLength, 9000u);
+    EXPECT_TRUE(frame.cut());
+    ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+    EXPECT_EQ(frame.sequence, 2u);
+    EXPECT_EQ(frame.timestamp, 36000001u);
+    EXPECT_FALSE(frame.cut());
+    EXPECT_EQ(frame.data[0], 4);
+}
+
+TEST_F(PcapTest, RecordCutShortIsReported) {
+    PcapBuilder pcap;
+    pcap.Header().Frame(kTen, 0, Pattern(100, 0));
+    pcap.bytes.resize(pcap.bytes.size() - 10);
+    std::string error;
+    ASSERT_EQ(Open(pcap.bytes, &error), 1) << error;
+    CaptureFrame frame;
+    EXPECT_EQ(reader_.Next(&frame), ReadStatus::CutShort);
+}
+
+TEST_F(PcapTest, TimesBeforeTheFirstDayAreClamped) {
+    PcapBuilder pcap;
+    pcap.Header().Frame(kMidnight + 1, 0, Pattern(60, 0)).Frame(kMidnight - 5, 0, Pattern(60, 0));
+    std::string error;
+    ASSERT_EQ(Open(pcap.bytes, &error), 1) << error;
+    CaptureFrame frame;
+    ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+    EXPECT_EQ(frame.timestamp, 1000u);
+    EXPECT_FALSE(frame.timeClamped);
+    ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+    EXPECT_EQ(frame.timestamp, 0u);
+    EXPECT_TRUE(frame.timeClamped);
+}
+
+TEST_F(PcapTest, SeekingBackKeepsTheFrameNumbers) {
+    PcapBuilder pcap;
+    pcap.Header();
+    for (uint8_t i = 1; i <= 5; ++i) pcap.Frame(kTen + i, 0, Pattern(60, i));
+    std::string error;
+    ASSERT_EQ(Open(pcap.bytes, &error), 1) << error;
+    CaptureFrame frame;
+    int64_t third = 24 + 2 * 76;
+    ASSERT_EQ(reader_.Seek(third), 1);
+    ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+    EXPECT_EQ(frame.sequence, 3u);
+    ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+    ASSERT_EQ(reader_.Seek(third), 1);
+    ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+    EXPECT_EQ(frame.sequence, 3u);
+    EXPECT_EQ(reader_.Seek(third + 1), 0); // not a record boundary
+    // pcap files are read in order only; ReadFrame is for capture files.
+    EXPECT_EQ(reader_.ReadFrame(third, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(PcapTest, WriterOutputReadsBack) {
+    std::string out = dir_.file("out.pcap");
+    {
+        PcapWriter writer;
+        ASSERT_EQ(writer.Create(out.c_str()), 1);
+        for (uint32_t i = 0; i < 2000; ++i)
+            ASSERT_EQ(writer.WriteFrame(kTen + i, i * 10, Pattern(60 + i % 1400, static_cast<uint8_t>(i)), 60 + i % 1400),
+                      1);
+        ASSERT_EQ(writer.Close(), 1);
+    }
+    std::vector<uint8_t> bytes = testing::ReadFile(out);
+    ASSERT_GE(bytes.size(), 24u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
+    std::string error;
+    ASSERT_EQ(reader_.Open(out.c_str(), &error), 1) << error;
+    CaptureFrame frame;
+    for (uint32_t i = 0; i < 2000; ++i) {
+        ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame) << i;
+        EXPECT_EQ(frame.timestamp, 36000000u + i * 1000 + i / 100);
+        ASSERT_EQ(frame.data.size(), 60u + i % 1400);
+        EXPECT_EQ(frame.data.back(), static_cast<uint8_t>(i + 59 + i % 1400));
+    }
+    EXPECT_EQ(reader_.Next(&frame), ReadStatus::End);
+}
+
+TEST(PcapWriterFailure, ReportsAFileItCannotCreate) {
+    PcapWriter writer;
+    EXPECT_EQ(writer.Create("/nonexistent-dir/x.pcap"), 0);
+    EXPECT_EQ(writer.WriteFrame(0, 0, Pattern(4, 0), 4), 0);
+}
+
+} // namespace
+} // namespace qmx

@@ -1,0 +1,188 @@
+// dump_options.cpp - parsing and checking qmxdump's command line.
+#include "dump_options.h"
+
+#include <optional>
+#include <string_view>
+
+#include "capture_pager.h"
+#include "content_filter.h"
+
+namespace qmx::dump {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: qmxdump [options] FILE\n"
+    "Prints the decoded rows of a capture file (with or without its header) or a\n"
+    "pcap file, one row per line, two spaces per level of nesting.\n"
+    "\n"
+    "  --no-details            no detail lines under the layers\n"
+    "  --levels STRING         up to seven characters for levels 1 to 7:\n"
+    "                          0 hides a level, 1 (or a missing character) shows it\n"
+    "  --protocol NAME         content filter: only layers of the decoder NAME (its\n"
+    "                          full name, any case), each at the top level\n"
+    "    --value TEXT          ... whose bytes at --offset hold the value\n"
+    "    --type BYTE|WORD|DWORD|STRING\n"
+    "    --offset N            from the start of the layer (default 0)\n"
+    "  --page N                only page N (0 to 99) ...\n"
+    "    --rows-per-page M     ... of M records (default 500)\n"
+    "  --frames A-B            only frames numbered A to B (also A, or A- for A on)\n"
+    "  --write-qmx OUT         write the frames to a capture file instead of printing\n"
+    "  --write-pcap OUT        write the frames to a pcap file instead of printing\n"
+    "  --help                  this text\n"
+    "\n"
+    "The decoders are those of the monitor's registry settings. Exit status: 0 done,\n"
+    "1 a file that cannot be read, is refused or cannot be written, 2 bad usage.\n";
+
+// A whole unsigned decimal number no larger than max.
+std::optional<uint32_t> Number(std::string_view text, uint32_t max) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > max) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+std::optional<int32_t> ValueType(std::string_view text) {
+    static constexpr std::pair<const char *, FilterValueType> kTypes[] = {
+        {"BYTE", kFilterByte}, {"WORD", kFilterWord}, {"DWORD", kFilterDword}, {"STRING", kFilterString}};
+    for (const auto &[name, type] : kTypes)
+        if (NamesMatch(text, name)) return type;
+    return std::nullopt;
+}
+
+bool ParseLevels(std::string_view text, ViewSwitches *switches) {
+    if (text.size() > static_cast<size_t>(kLevelCount)) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '0' && text[i] != '1') return false;
+        switches->levelShown[i] = text[i] == '1';
+    }
+    return true;
+}
+
+bool ParseFrames(std::string_view text, DumpOptions *options) {
+    size_t dash = text.find('-');
+    std::optional<uint32_t> first = Number(text.substr(0, dash), UINT32_MAX);
+    if (!first) return false;
+    options->firstFrame = *first;
+    options->lastFrame = *first;
+    if (dash == std::string_view::npos) return true;
+    std::string_view rest = text.substr(dash + 1);
+    if (rest.empty()) {
+        options->lastFrame = UINT32_MAX;
+        return true;
+    }
+    std::optional<uint32_t> last = Number(rest, UINT32_MAX);
+    if (!last || *last < *first) return false;
+    options->lastFrame = *last;
+    return true;
+}
+
+} // namespace
+
+const char *UsageText() { return kUsage; }
+
+int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options, std::string *error) {
+    auto fail = [&](std::string message) {
+        *error = std::move(message);
+        return kExitUsage;
+    };
+    std::vector<std::string> files;
+    bool valueGiven = false, typeGiven = false, offsetGiven = false, rowsGiven = false;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value" and "--name value" alike.
+        std::optional<std::string> inlineValue;
+        if (size_t eq = arg.find('='); eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        auto takesValue = [&](std::string *out) {
+            if (inlineValue) {
+                *out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        auto noValue = [&]() { return !inlineValue.has_value(); };
+        std::string v;
+        if (arg == "--help" && noValue()) {
+            options->help = true;
+        } else if (arg == "--no-details" && noValue()) {
+            options->switches.showDetails = false;
+            options->detailsGiven = true;
+        } else if (arg == "--levels") {
+            if (!takesValue(&v) || !ParseLevels(v, &options->switches))
+                return fail("--levels takes up to seven characters 0 or 1, for levels 1 to 7");
+            options->levelsGiven = true;
+        } else if (arg == "--protocol") {
+            if (!takesValue(&v) || v.empty() || v.size() > 63)
+                return fail("--protocol takes a decoder's name of 1 to 63 characters");
+            options->protocol = v;
+        } else if (arg == "--value") {
+            if (!takesValue(&v) || v.empty() || v.size() > 31) return fail("--value takes a text of 1 to 31 characters");
+            options->value = v;
+            valueGiven = true;
+        } else if (arg == "--type") {
+            std::optional<int32_t> type;
+            if (!takesValue(&v) || !(type = ValueType(v))) return fail("--type takes BYTE, WORD, DWORD or STRING");
+            options->valueType = *type;
+            typeGiven = true;
+        } else if (arg == "--offset") {
+            std::optional<uint32_t> n;
+            if (!takesValue(&v) || !(n = Number(v, UINT32_MAX)))
+                return fail("--offset takes an unsigned decimal number");
+            options->offset = *n;
+            offsetGiven = true;
+        } else if (arg == "--page") {
+            std::optional<uint32_t> n;
+            if (!takesValue(&v) || !(n = Number(v, kPageCount - 1))) return fail("--page takes a number from 0 to 99");
+            options->page = static_cast<int>(*n);
+            options->pageGiven = true;
+        } else if (arg == "--rows-per-page") {
+            std::optional<uint32_t> n;
+            if (!takesValue(&v) || !(n = Number(v, UINT32_MAX)) || *n == 0)
+                return fail("--rows-per-page takes a number from 1 on");
+            options->rowsPerPage = *n;
+            rowsGiven = true;
+        } else if (arg == "--frames") {
+            if (!takesValue(&v) || !ParseFrames(v, options))
+                return fail("--frames takes A-B (frame numbers, A not above B), A, or A-");
+            options->framesGiven = true;
+        } else if (arg == "--write-qmx") {
+            if (!takesValue(&v) || v.empty()) return fail("--write-qmx takes an output file");
+            options->writeQmx = v;
+        } else if (arg == "--write-pcap") {
+            if (!takesValue(&v) || v.empty()) return fail("--write-pcap takes an output file");
+            options->writePcap = v;
+        } else {
+            return fail("unknown option " + args[i]);
+        }
+    }
+    if (options->help) return kExitOk;
+    if (files.size() != 1) return fail(files.empty() ? "no FILE given" : "only one FILE can be given");
+    options->file = files[0];
+    if (valueGiven && options->protocol.empty()) return fail("--value goes with --protocol");
+    if ((typeGiven || offsetGiven) && !valueGiven) return fail("--type and --offset go with --value");
+    if (rowsGiven && !options->pageGiven) return fail("--rows-per-page goes with --page");
+    if (options->converting() && (!options->protocol.empty() || options->levelsGiven || options->detailsGiven))
+        return fail("--protocol, --levels and --no-details choose rows to print; they do not go with --write-qmx or "
+                    "--write-pcap");
+    return kExitOk;
+}
+
+} // namespace qmx::dump

@@ -1,0 +1,50 @@
+// dump_options.h - qmxdump's command line: the options and their checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "parser_table.h"
+
+namespace qmx::dump {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFile = 1;  // a file it cannot read, refuses or cannot write
+inline constexpr int kExitUsage = 2;
+
+struct DumpOptions {
+    std::string file;
+    ViewSwitches switches;   // all levels and details on unless told otherwise
+    bool levelsGiven = false;
+    bool detailsGiven = false;
+
+    // The content filter; protocol empty means none.
+    std::string protocol;
+    std::string value;
+    int32_t valueType = -1;
+    uint32_t offset = 0;
+
+    bool pageGiven = false;
+    int page = 0;
+    uint32_t rowsPerPage = 500;
+
+    bool framesGiven = false;
+    uint32_t firstFrame = 0;
+    uint32_t lastFrame = UINT32_MAX;
+
+    std::string writeQmx;
+    std::string writePcap;
+    bool help = false;
+
+    bool converting() const { return !writeQmx.empty() || !writePcap.empty(); }
+};
+
+// Parses the arguments after the program name. kExitOk with the options
+// filled, or kExitUsage with a message for the user in *error.
+int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options, std::string *error);
+
+// The text of --help.
+const char *UsageText();
+
+} // namespace qmx::dump

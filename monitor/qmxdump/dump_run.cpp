@@ -1,0 +1,170 @@
+// dump_run.cpp - qmxdump's run: opening the input, choosing its frames
+// (a page, a range of frame numbers), decoding them into printed rows or
+// writing them to the outputs, and the messages about what was found.
+#include "dump_run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "capture_pager.h"
+#include "capture_reader.h"
+#include "content_filter.h"
+#include "frame_outputs.h"
+#include "progress_meter.h"
+#include "text_output.h"
+
+namespace qmx::dump {
+
+namespace {
+
+// Keeps the last status text, as the monitor's status bar would show it.
+class LastStatus final : public StatusSink {
+public:
+    void ShowStatus(const char *text) override { text_ = text != nullptr ? text : ""; }
+    const std::string &text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// What the frames handed out showed on the way, for the closing messages.
+struct FrameNotes {
+    uint64_t cut = 0;
+    uint32_t firstCut = 0;
+    uint32_t cutTo = 0;
+    uint64_t clamped = 0;
+
+    void Note(const CaptureFrame &frame) {
+        if (frame.cut() && cut++ == 0) {
+            firstCut = frame.sequence;
+            cutTo = static_cast<uint32_t>(frame.data.size());
+        }
+        if (frame.timeClamped) ++clamped;
+    }
+    void Report(FILE *err, const char *path) const {
+        if (cut > 0)
+            std::fprintf(err, "qmxdump: %s: %llu frame(s) longer than %u bytes were cut to %u (the first is frame %u)\n",
+                         path, static_cast<unsigned long long>(cut), cutTo, cutTo, firstCut);
+        if (clamped > 0)
+            std::fprintf(err,
+                         "qmxdump: %s: %llu frame time(s) lay before the first frame's day or beyond the 49 days "
+                         "that millisecond time stamps cover, and were clamped\n",
+                         path, static_cast<unsigned long long>(clamped));
+    }
+};
+
+bool Chosen(const DumpOptions &options, const CaptureFrame &frame) {
+    return !options.framesGiven || (frame.sequence >= options.firstFrame && frame.sequence <= options.lastFrame);
+}
+
+// Reads the chosen part of the file (the whole file, or one page) and hands
+// every frame to visit. Returns kExitOk, or kExitFile after a message.
+int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVisitor &visit, FILE *err) {
+    const char *path = options.file.c_str();
+    PageRead read;
+    if (options.pageGiven) {
+        CapturePager pager(options.rowsPerPage);
+        pager.First();
+        while (pager.currentPage() < options.page) {
+            read = ReadCurrentPage(reader, pager, {});
+            if (read.ending == ReadStatus::Error) break;
+            if (!pager.Next()) {
+                std::fprintf(err, "qmxdump: %s has no page %d of %u records (its last page is %d)\n", path,
+                             options.page, options.rowsPerPage, pager.currentPage());
+                return kExitFile;
+            }
+        }
+        if (read.ending != ReadStatus::Error) read = ReadCurrentPage(reader, pager, visit);
+    } else {
+        read = ReadCapturePage(reader, 0, UINT32_MAX, visit);
+        while (read.ending == ReadStatus::Frame) read = ReadCapturePage(reader, read.position, UINT32_MAX, visit);
+    }
+    if (read.ending == ReadStatus::Error) {
+        std::fprintf(err, "qmxdump: %s: read error: %s\n", path, std::strerror(reader.error()));
+        return kExitFile;
+    }
+    if (read.ending == ReadStatus::CutShort)
+        std::fprintf(err, "qmxdump: %s: the record at offset %lld is cut short by the end of the file; it was left out\n",
+                     path, static_cast<long long>(read.endingOffset));
+    return kExitOk;
+}
+
+int32_t RowKey(int64_t offset) { return static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX)); }
+
+int Print(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *err) {
+    ParserTable table;
+    LastStatus status;
+    table.LoadDecoders(kMonitorKey, &status);
+    if (!status.text().empty()) std::fprintf(err, "qmxdump: %s\n", status.text().c_str());
+
+    FilterSettings settings{};
+    StoreContentFilter(settings, options.protocol, options.value, options.valueType, options.offset);
+    ContentFilter filter(settings);
+    if (!options.protocol.empty()) {
+        bool known = false;
+        for (int i = 0; i < table.entryCount() && !known; ++i) known = NamesMatch(table.entry(i).name, options.protocol);
+        if (!known)
+            std::fprintf(err, "qmxdump: no decoder named \"%s\" is registered, so no rows are shown\n",
+                         options.protocol.c_str());
+        table.SetContentFilter(&filter);
+    }
+
+    TextOutput out(outFd);
+    TreePrinter printer(out);
+    FrameNotes notes;
+    ProgressMeter progress(reader.fileSize());
+    int result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
+        progress.Update(frame.offset);
+        if (!Chosen(options, frame) || out.failed()) return;
+        notes.Note(frame);
+        table.DecodeFrame(printer, options.switches, frame.sequence, frame.timestamp, frame.data.data(),
+                          static_cast<int32_t>(frame.data.size()), RowKey(frame.offset));
+    }, err);
+    progress.Finish();
+    table.SetContentFilter(nullptr);
+    if (!out.Flush()) {
+        std::fprintf(err, "qmxdump: cannot write the output: %s\n", std::strerror(out.error()));
+        return kExitFile;
+    }
+    notes.Report(err, options.file.c_str());
+    return result;
+}
+
+int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
+    FrameOutputs outputs;
+    int result = outputs.Open(options.file, reader, options.writeQmx, options.writePcap, err);
+    if (result != kExitOk) return result;
+    FrameNotes notes;
+    ProgressMeter progress(reader.fileSize());
+    result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
+        progress.Update(frame.offset);
+        if (!Chosen(options, frame)) return;
+        notes.Note(frame);
+        outputs.Write(frame);
+    }, err);
+    progress.Finish();
+    if (result != kExitOk) {
+        outputs.Discard();
+        return result;
+    }
+    result = outputs.Close(err);
+    if (result != kExitOk) return result;
+    notes.Report(err, options.file.c_str());
+    std::fprintf(err, "qmxdump: %llu frame(s) written\n", static_cast<unsigned long long>(outputs.written()));
+    return kExitOk;
+}
+
+} // namespace
+
+int RunDump(const DumpOptions &options, int outFd, FILE *err) {
+    CaptureReader reader;
+    std::string error;
+    if (reader.Open(options.file.c_str(), &error) == 0) {
+        std::fprintf(err, "qmxdump: %s\n", error.c_str());
+        return kExitFile;
+    }
+    return options.converting() ? Convert(reader, options, err) : Print(reader, options, outFd, err);
+}
+
+} // namespace qmx::dump

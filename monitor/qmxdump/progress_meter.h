@@ -1,0 +1,38 @@
+// progress_meter.h - "how far through the file" on stderr, for large files
+// read at a terminal.
+#pragma once
+
+#include <cstdint>
+
+namespace qmx::dump {
+
+class ProgressMeter {
+public:
+    // Shown only when stderr is a terminal and the file is at least this
+    // large; smaller files are read before anyone would look.
+    static constexpr int64_t kLargeFile = 32 * 1024 * 1024;
+
+    explicit ProgressMeter(int64_t fileSize);
+    ~ProgressMeter();
+    ProgressMeter(const ProgressMeter &) = delete;
+    ProgressMeter &operator=(const ProgressMeter &) = delete;
+
+    // Called once per frame with the file position; cheap between updates.
+    void Update(int64_t position) {
+        if (enabled_ && ++calls_ % kCallsPerCheck == 0) Show(position);
+    }
+    // Removes the indication, so that later messages start on a clean line.
+    void Finish();
+
+private:
+    static constexpr uint32_t kCallsPerCheck = 4096;
+    void Show(int64_t position);
+
+    bool enabled_ = false;
+    bool shown_ = false;
+    int64_t fileSize_;
+    uint32_t calls_ = 0;
+    int lastPercent_ = -1;
+};
+
+} // namespace qmx::dump

@@ -1,0 +1,69 @@
+// text_output_test.cpp - the tree printer's lines: indentation by depth and
+// control characters kept out of the output.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "text_output.h"
+
+namespace qmx::dump {
+namespace {
+
+class TextOutputTest : public ::testing::Test {
+protected:
+    TextOutputTest() {
+        char pattern[] = "/tmp/qmxdump-text-XXXXXX";
+        fd_ = mkstemp(pattern);
+        path_ = pattern;
+    }
+    ~TextOutputTest() override {
+        close(fd_);
+        unlink(path_.c_str());
+    }
+    std::string Written() {
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    int fd_;
+    std::string path_;
+};
+
+TEST_F(TextOutputTest, RowsAreIndentedTwoSpacesPerDepth) {
+    {
+        TextOutput out(fd_, 16); // small, so that rows fill it and one exceeds it
+        TreePrinter printer(out);
+        RowHandle top = printer.InsertRow(kNoRow, "       1  00:00:00.000  top", 1, 0);
+        RowHandle layer = printer.InsertRow(top, "layer", 3, 0);
+        printer.InsertRow(layer, "detail", 0, 0);
+        printer.InsertRow(top, "beside", 3, 0);
+        printer.InsertRow(kNoRow, "next frame, longer than the buffer", 1, 0);
+        EXPECT_EQ(printer.rows(), 5u);
+        EXPECT_TRUE(out.Flush());
+    }
+    EXPECT_EQ(Written(), "       1  00:00:00.000  top\n  layer\n    detail\n  beside\nnext frame, longer than the buffer\n");
+}
+
+TEST_F(TextOutputTest, ControlCharactersBecomeDots) {
+    {
+        TextOutput out(fd_);
+        TreePrinter printer(out);
+        printer.InsertRow(kNoRow, "GET /\r\n\x1b[2Jx\tz\x7f\xe9", 1, 0);
+    }
+    EXPECT_EQ(Written(), "GET /...[2Jx.z.\xe9\n");
+}
+
+TEST(TextOutput, ReportsAFailedWrite) {
+    TextOutput out(-1);
+    out.AppendLine(0, "text");
+    EXPECT_FALSE(out.Flush());
+    EXPECT_TRUE(out.failed());
+    EXPECT_NE(out.error(), 0);
+}
+
+} // namespace
+} // namespace qmx::dump

@@ -1,0 +1,62 @@
+// text_output.h - qmxdump's output: a fixed buffer in front of a file
+// descriptor, and the row sink that prints the tree into it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "parser_table.h"
+
+namespace qmx::dump {
+
+// Collects output and writes it in large pieces; a failed write is kept
+// and reported by failed() and Flush().
+class TextOutput {
+public:
+    explicit TextOutput(int fd, size_t bufferSize = 64 * 1024);
+    ~TextOutput();
+    TextOutput(const TextOutput &) = delete;
+    TextOutput &operator=(const TextOutput &) = delete;
+
+    // Appends a line: `indent` spaces, the text with every control
+    // character (below 20 hexadecimal, and 7F) shown as '.', so that a row
+    // stays one line and sends nothing to a terminal but text, and '\n'.
+    void AppendLine(size_t indent, std::string_view text);
+    // Writes what is buffered; false when any write has failed.
+    bool Flush();
+    bool failed() const { return failed_; }
+    int error() const { return error_; }
+
+private:
+    void Drain();
+    void Put(char c) {
+        if (used_ == buffer_.size()) Drain();
+        buffer_[used_++] = c;
+    }
+
+    int fd_;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+// Prints each row as the decode chain inserts it: two spaces per depth,
+// then the row's text. Rows arrive in display order, since the chain always
+// appends to a row that is the last of its level. The chain uses a row
+// handle only to name the parent of later rows, and a row here needs nothing
+// of its parent but its depth: a row's handle is its depth plus one.
+class TreePrinter final : public RowSink {
+public:
+    explicit TreePrinter(TextOutput &out) : out_(out) {}
+    RowHandle InsertRow(RowHandle parent, const char *text, int image, int32_t itemData) override;
+    uint64_t rows() const { return rows_; }
+
+private:
+    TextOutput &out_;
+    uint64_t rows_ = 0;
+};
+
+} // namespace qmx::dump
