@@ -1,0 +1,82 @@
+// mapping_table.cpp - Find, SET, UNSET, GETPORT and DUMP on the mapping list.
+#include "mapping_table.h"
+
+#include <algorithm>
+
+namespace mapperd {
+
+using kvrpc::pmap;
+using kvrpc::u_int;
+
+void MappingTable::Append(const pmap &mapping) {
+    std::lock_guard guard(lock_);
+    list_.push_back(mapping);
+}
+
+void MappingTable::Prepend(const pmap &mapping) {
+    std::lock_guard guard(lock_);
+    list_.insert(list_.begin(), mapping);
+}
+
+MappingTable::Found MappingTable::Find(u_int prog, u_int vers, u_int prot) const {
+    Found found;
+    for (const pmap &entry : list_) {
+        if (entry.pm_prog != prog || entry.pm_prot != prot) {
+            continue;
+        }
+        found.entry = &entry;
+        if (entry.pm_vers == vers) {
+            found.sameVersion = true;
+            break;
+        }
+    }
+    return found;
+}
+
+u_int MappingTable::Set(const pmap &mapping) {
+    std::lock_guard guard(lock_);
+    const Found found = Find(mapping.pm_prog, mapping.pm_vers, mapping.pm_prot);
+    if (found.sameVersion) {
+        return found.entry->pm_port == mapping.pm_port ? 1 : 0;
+    }
+    list_.push_back(mapping);
+    registered_ = std::max(registered_, 0) + 1;
+    return 1;
+}
+
+u_int MappingTable::Unset(u_int prog, u_int vers) {
+    std::lock_guard guard(lock_);
+    const auto removed = std::erase_if(
+        list_, [&](const pmap &entry) { return entry.pm_prog == prog && entry.pm_vers == vers; });
+    // Removing entries SET never added (the port mapper's own) must not
+    // leave the count below 0: the idle shutdown waits for exactly 0.
+    registered_ = std::max(0, registered_ - static_cast<int>(removed));
+    return removed != 0 ? 1 : 0;
+}
+
+u_int MappingTable::GetPort(u_int prog, u_int vers, u_int prot) const {
+    std::lock_guard guard(lock_);
+    const Found found = Find(prog, vers, prot);
+    return found.sameVersion ? found.entry->pm_port : 0;
+}
+
+std::optional<pmap> MappingTable::FindUdpTarget(u_int prog, u_int vers) const {
+    std::lock_guard guard(lock_);
+    const Found found = Find(prog, vers, IPPROTO_UDP);
+    if (found.entry == nullptr) {
+        return std::nullopt;
+    }
+    return *found.entry;
+}
+
+std::vector<pmap> MappingTable::Snapshot() const {
+    std::lock_guard guard(lock_);
+    return list_;
+}
+
+int MappingTable::RegisteredCount() const {
+    std::lock_guard guard(lock_);
+    return registered_;
+}
+
+} // namespace mapperd

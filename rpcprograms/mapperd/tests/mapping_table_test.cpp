@@ -1,0 +1,116 @@
+// mapping_table_test.cpp - Find, SET, UNSET, GETPORT and DUMP on the table,
+// and the registered count, as sequences of steps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mapping_table.h"
+
+namespace mapperd {
+namespace {
+
+using kvrpc::pmap;
+
+constexpr kvrpc::u_int kTcp = 6;
+constexpr kvrpc::u_int kUdp = 17;
+
+// The table as mapperd starts it: UDP entry first, then TCP put at the head.
+void Start(MappingTable &table) {
+    table.Append({100000, 2, kUdp, 111});
+    table.Prepend({100000, 2, kTcp, 111});
+}
+
+std::vector<std::string> Listed(const MappingTable &table) {
+    std::vector<std::string> rows;
+    for (const pmap &m : table.Snapshot()) {
+        rows.push_back(std::to_string(m.pm_prog) + "/" + std::to_string(m.pm_vers) + "/" +
+                       std::to_string(m.pm_prot) + "/" + std::to_string(m.pm_port));
+    }
+    return rows;
+}
+
+TEST(MappingTable, StartOrderIsTcpThenUdp) {
+    MappingTable table;
+    Start(table);
+    EXPECT_EQ(Listed(table), (std::vector<std::string>{"100000/2/6/111", "100000/2/17/111"}));
+    EXPECT_EQ(table.RegisteredCount(), 0);
+}
+
+TEST(MappingTable, OperationsInSequence) {
+    enum Op { Set, Unset, GetPort };
+    struct Step {
+        const char *what;
+        Op op;
+        pmap mapping;
+        kvrpc::u_int result;
+        int count; // registered count afterwards
+    };
+    const std::vector<Step> steps = {
+        {"new mapping", Set, {300000, 1, kUdp, 900}, 1, 1},
+        {"same again, same port", Set, {300000, 1, kUdp, 900}, 1, 1},
+        {"same again, other port", Set, {300000, 1, kUdp, 901}, 0, 1},
+        {"port of the mapping", GetPort, {300000, 1, kUdp, 0}, 900, 1},
+        {"another version only", GetPort, {300000, 2, kUdp, 0}, 0, 1},
+        {"another protocol only", GetPort, {300000, 1, kTcp, 0}, 0, 1},
+        {"TCP of the same version", Set, {300000, 1, kTcp, 902}, 1, 2},
+        {"version 2 beside 1", Set, {300000, 2, kUdp, 903}, 1, 3},
+        {"version 2 port", GetPort, {300000, 2, kUdp, 0}, 903, 3},
+        {"UNSET takes UDP and TCP", Unset, {300000, 1, 0, 0}, 1, 1},
+        {"UDP gone", GetPort, {300000, 1, kUdp, 0}, 0, 1},
+        {"TCP gone", GetPort, {300000, 1, kTcp, 0}, 0, 1},
+        {"version 2 stays", GetPort, {300000, 2, kUdp, 0}, 903, 1},
+        {"UNSET of nothing", Unset, {300000, 1, 0, 0}, 0, 1},
+        {"last one", Unset, {300000, 2, 0, 0}, 1, 0},
+        {"extra UNSET", Unset, {300000, 2, 0, 0}, 0, 0},
+        {"UNSET of the port mapper's own entries", Unset, {100000, 2, 0, 0}, 1, 0},
+        {"SET after that counts from 0", Set, {300000, 7, kUdp, 700}, 1, 1},
+    };
+    MappingTable table;
+    Start(table);
+    for (const Step &s : steps) {
+        kvrpc::u_int result = 0;
+        switch (s.op) {
+        case Set:
+            result = table.Set(s.mapping);
+            break;
+        case Unset:
+            result = table.Unset(s.mapping.pm_prog, s.mapping.pm_vers);
+            break;
+        case GetPort:
+            result = table.GetPort(s.mapping.pm_prog, s.mapping.pm_vers, s.mapping.pm_prot);
+            break;
+        }
+        EXPECT_EQ(result, s.result) << s.what;
+        EXPECT_EQ(table.RegisteredCount(), s.count) << s.what;
+    }
+    EXPECT_EQ(Listed(table), (std::vector<std::string>{"300000/7/17/700"}));
+}
+
+TEST(MappingTable, NewEntriesAreAppendedInOrder) {
+    MappingTable table;
+    Start(table);
+    table.Set({300001, 1, kTcp, 1001});
+    table.Set({300000, 1, kUdp, 1000});
+    EXPECT_EQ(Listed(table), (std::vector<std::string>{"100000/2/6/111", "100000/2/17/111",
+                                                       "300001/1/6/1001", "300000/1/17/1000"}));
+}
+
+TEST(MappingTable, CallTargetFallsBackToTheLastUdpVersion) {
+    MappingTable table;
+    Start(table);
+    EXPECT_FALSE(table.FindUdpTarget(300000, 1).has_value());
+    table.Set({300000, 1, kUdp, 1001});
+    table.Set({300000, 3, kUdp, 1003});
+    table.Set({300000, 4, kTcp, 1004});
+    const auto exact = table.FindUdpTarget(300000, 3);
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_EQ(exact->pm_port, 1003u);
+    // No UDP version 4: the last UDP entry of the program stands in.
+    const auto other = table.FindUdpTarget(300000, 4);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->pm_port, 1003u);
+}
+
+} // namespace
+} // namespace mapperd

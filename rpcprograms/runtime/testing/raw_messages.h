@@ -1,0 +1,25 @@
+// raw_messages.h - hand-made RPC messages for tests: XDR words as bytes, and
+// one datagram exchange with a service on 127.0.0.1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace kvrpc::testing {
+
+// The words big-endian, as XDR writes them.
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words);
+
+// Sends one datagram to 127.0.0.1:port; the reply's words, or nothing when
+// no reply came within waitMs.
+std::vector<uint32_t> ExchangeDatagram(uint16_t port, const std::vector<uint8_t> &datagram, int waitMs);
+
+// A TCP connection to 127.0.0.1:port, or -1.
+int ConnectTcp(uint16_t port);
+// Reads exactly `count` bytes, waiting at most waitMs for each piece; fewer
+// when the connection ends or stays silent.
+std::vector<uint8_t> ReadBytes(int sock, size_t count, int waitMs);
+
+} // namespace kvrpc::testing
