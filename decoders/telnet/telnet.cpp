@@ -19,6 +19,7 @@ constexpr uint8_t kSubnegotiation = 250; // SB; 251 to 254 are WILL, WONT, DO, D
 constexpr uint8_t kDont = 254;
 constexpr uint8_t kTab = 0x09;
 constexpr char kPrefix[] = "TELNET  ";
+constexpr int64_t kSummaryLimit = QMX_TEXT_SIZE - 1; // 255 characters
 
 struct ByteText {
     uint8_t value;
@@ -83,7 +84,11 @@ QMX_PLUGIN_EXPORT ParseStatus QmxParseSummaryTELNET(const uint8_t *frame, int32_
     if (!qmx::BeginPayloadSummary(result, reader, offset, "TELNET  <null>")) return PARSE_OK;
     qmx::TextBuilder text(result->summary);
     int64_t pos = DescribeCommands(reader, offset, text);
-    for (auto byte = reader.u8(pos); byte && *byte != qmx::kCarriageReturn && *byte != kIac && !text.full();
+    // The data goes on while its position in the payload stays below 255
+    // minus the text's length at that moment. Both grow with every byte, so a
+    // long first line is cut near the middle of the room that is left.
+    for (auto byte = reader.u8(pos); byte && *byte != qmx::kCarriageReturn && *byte != kIac &&
+                                     pos - offset < kSummaryLimit - static_cast<int64_t>(text.length());
          byte = reader.u8(++pos))
         text.push(static_cast<char>(*byte));
     return PARSE_OK;

@@ -75,7 +75,12 @@ TEST_F(TelnetTest, Summaries) {
         {"\xff"s, "TELNET  "},
         {"\xff\xfd"s, "TELNET  DO "},
         {"\xff\xfa\x18"s, "TELNET  SB trm type "},
-        {std::string(300, 'x'), "TELNET  " + std::string(247, 'x')},
+        // The data stops once its position in the payload reaches 255 minus
+        // the text's length: 8 + 124 characters, and with "DO echo " in front
+        // (3 payload bytes, 16 characters) 118 data bytes.
+        {std::string(300, 'x'), "TELNET  " + std::string(124, 'x')},
+        {"\xff\xfd\x01"s + std::string(300, 'x'), "TELNET  DO echo " + std::string(118, 'x')},
+        {std::string(124, 'x') + "\r"s, "TELNET  " + std::string(124, 'x')},
     };
     for (const auto &[payload, summary] : cases) ExpectPayloadSummary(plugin.summary("TELNET"), payload, summary);
 }
