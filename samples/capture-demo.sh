@@ -49,6 +49,9 @@ ip netns add "$client"
 ip link add "$veth_s" netns "$server" type veth peer name "$veth_c" netns "$client"
 for ns in "$server" "$client"; do
   ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  # Ports 1024 to 2047 are those the UDP decoder follows across a transfer,
+  # so the TFTP blocks sent from the server's new port decode as TFTP too.
+  ip netns exec "$ns" sysctl -qw net.ipv4.ip_local_port_range="1100 1999"
   ip -n "$ns" link set lo up
 done
 in_s ethtool -K "$veth_s" tx off tso off gso off >/dev/null
