@@ -117,3 +117,85 @@ TEST(LinkTransportDetails, ArpRejectsItsDetailsWhenNothingFollowsTheEthernetHead
         EXPECT_EQ(call.count, 0) << tag;
     }
 }
+
+namespace {
+
+// One ICMP message by type and code, and the lines its details must give:
+// the first line's text over the whole message, then the second line's text
+// (nullptr: an echo, which has one line only).
+struct IcmpTextCase {
+    uint8_t type;
+    uint8_t code;
+    const char *first;
+    const char *second;
+};
+
+const IcmpTextCase kIcmpTexts[] = {
+    {0, 0, "echo reply  identifier: 0ABC  seq number: 0102", nullptr},
+    {8, 5, "echo request  identifier: 0ABC  seq number: 0102", nullptr},
+    {3, 0, "destination unreachable: network unreachable", ""},
+    {3, 1, "destination unreachable: host unreachable", ""},
+    {3, 2, "destination unreachable: protocol unreachable", ""},
+    {3, 3, "destination unreachable: port unreachable", ""},
+    {3, 4, "destination unreachable: fragmentation needed but don't-fragment bit set", ""},
+    {3, 5, "destination unreachable: source route failed", ""},
+    {3, 6, "destination unreachable: destination network unknown", ""},
+    {3, 7, "destination unreachable: destination host unknown", ""},
+    {3, 8, "destination unreachable: source host isolated", ""},
+    {3, 9, "destination unreachable: destination network administrively prohibited", ""},
+    {3, 10, "destination unreachable: destination host administrively prohibited", ""},
+    {3, 11, "destination unreachable: network unreachable for TOS", ""},
+    {3, 12, "destination unreachable: host unreachable for TOS", ""},
+    {3, 13, "destination unreachable: communication administrively prohibited by filtering", ""},
+    {3, 14, "destination unreachable: host precedence violation", ""},
+    {3, 15, "destination unreachable: precedence cutoff in effect", ""},
+    {3, 16, "destination unreachable: unknown", ""},
+    {4, 0, "source quench", ""},
+    {5, 0, "redirect for network", ""},
+    {5, 1, "redirect for host", ""},
+    {5, 2, "redirect for type-of-service and network", ""},
+    {5, 3, "redirect for type-of-service and host", ""},
+    {5, 4, "unknown redirect", ""},
+    {9, 0, "router advertisement", ""},
+    // Spelt as the product has always shown it.
+    {10, 0, "router sollicitation", ""},
+    {11, 0, "time exceeded: time-to-live equals 0 during transit", ""},
+    {11, 1, "time exceeded: time-to-live equals 0 during reassembly", ""},
+    {11, 2, "time exceeded: unknown", ""},
+    {12, 0, "parameter problem: IP header bad", ""},
+    {12, 1, "parameter problem: required option missing", ""},
+    {12, 2, "parameter problem: unknown", ""},
+    {13, 0, "timestamp request", ""},
+    {14, 0, "timestamp reply", ""},
+    {15, 0, "information request", ""},
+    {16, 0, "information reply", ""},
+    {17, 0, "address mask request", ""},
+    {18, 0, "address mask reply", ""},
+    // Types without a text keep the plain line and say so on the second.
+    {1, 0, "Type: 1  Code: 0  Checksum: F00D", "unknown type"},
+    {2, 9, "Type: 2  Code: 9  Checksum: F00D", "unknown type"},
+    {6, 0, "Type: 6  Code: 0  Checksum: F00D", "unknown type"},
+    {7, 1, "Type: 7  Code: 1  Checksum: F00D", "unknown type"},
+    {19, 0, "Type: 19  Code: 0  Checksum: F00D", "unknown type"},
+    {255, 255, "Type: 255  Code: 255  Checksum: F00D", "unknown type"},
+};
+
+} // namespace
+
+// Every message text of the ICMP details, by type and code.
+TEST(LinkTransportDetails, IcmpShowsTheTextOfEveryTypeAndCode) {
+    constexpr int32_t kAt = 34;
+    for (const IcmpTextCase &c : kIcmpTexts) {
+        std::vector<uint8_t> frame(kAt, 0);
+        // type, code, checksum F00D, identifier 0ABC, sequence 0102, 4 data bytes
+        for (uint8_t b : {c.type, c.code, uint8_t{0xF0}, uint8_t{0x0D}, uint8_t{0x0A}, uint8_t{0xBC}, uint8_t{0x01},
+                          uint8_t{0x02}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{4}})
+            frame.push_back(b);
+        const int32_t whole = static_cast<int32_t>(frame.size()) - kAt;
+        std::vector<lt::Line> expected = {{kAt, whole, c.first}};
+        if (c.second != nullptr) expected.push_back({0, 0, c.second});
+        qmx::testing::DetailsCall call = qmx::testing::CallDetails(lt::FindDecoder("qpdip", "ICMP").details, frame, kAt);
+        ASSERT_EQ(call.status, PARSE_OK) << int{c.type} << "/" << int{c.code};
+        EXPECT_EQ(call.lines, expected) << "type " << int{c.type} << " code " << int{c.code};
+    }
+}

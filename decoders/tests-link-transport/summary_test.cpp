@@ -2,8 +2,10 @@
 // range and the keys handed to the next layer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "chain_fixture.h"
 #include "plugin_entries.h"
@@ -87,5 +89,28 @@ TEST(LinkTransportSummary, RealFramesGiveTheirTextsRangesAndKeys) {
             ASSERT_EQ(r.summary[i], 0) << c.what << " summary byte " << i;
         for (int32_t i = r.nextKeyLength; i < QMX_KEY_SIZE; ++i) ASSERT_EQ(r.nextKey[i], 0) << c.what;
         for (int32_t i = r.nextAltKeyLength; i < QMX_KEY_SIZE; ++i) ASSERT_EQ(r.nextAltKey[i], 0) << c.what;
+    }
+}
+
+// Each TCP flag has its own letter and place, U A P R S F; the two reserved
+// bits above them show nowhere.
+TEST(LinkTransportSummary, TcpFlagLettersStandInTheirPlaces) {
+    const std::pair<uint8_t, const char *> cases[] = {
+        {0x00, "------"}, {0x20, "U-----"}, {0x10, "-A----"}, {0x08, "--P---"}, {0x04, "---R--"},
+        {0x02, "----S-"}, {0x01, "-----F"}, {0x3F, "UAPRSF"}, {0xC0, "------"}, {0xD1, "-A---F"},
+    };
+    for (auto [flags, letters] : cases) {
+        // 1025 -> 23, data offset 5, then the flags byte.
+        std::vector<uint8_t> header = {0x04, 0x01, 0x00, 0x17, 0, 0, 0, 0, 0, 0, 0, 0, 0x50, flags,
+                                       0x20, 0x00, 0, 0, 0, 0};
+        qmx::testing::SummaryCall summary = qmx::testing::CallSummary(lt::FindDecoder("qpdtcp", "TCP").summary, header, 0);
+        ASSERT_EQ(summary.status, PARSE_OK);
+        EXPECT_EQ(summary.text(), std::string("TCP  src port: 1025  dest port: 23  flags: ") + letters)
+            << "flags " << int{flags};
+        qmx::testing::DetailsCall details = qmx::testing::CallDetails(lt::FindDecoder("qpdtcp", "TCP").details, header, 0);
+        ASSERT_EQ(details.count, 9);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "Flags                  : %02Xh", flags & 0x3F);
+        EXPECT_EQ(details.lines[5], (lt::Line{13, 1, expected})) << "flags " << int{flags};
     }
 }

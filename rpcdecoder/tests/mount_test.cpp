@@ -95,4 +95,6 @@ TEST(QpdrpcMount, ListWalksStopAtTheLineBudget) {
     EXPECT_EQ(e.reply.program.lines[19].text, "MNTPROC_EXPORT:expinfo:name:4 bytes (g18)");
 }
 
+TEST(QpdrpcMount, SummariesNameEveryProcedure) { ExpectEveryProcedureNamed(kMountProgram); }
+
 } // namespace

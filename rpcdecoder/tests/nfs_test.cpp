@@ -215,6 +215,58 @@ TEST(QpdrpcNfs, ReaddirShowsAtMost65Entries) {
     }
 }
 
+// Every name of the NFS value tables, looked up by its status value (not by
+// its place in the table), and every month of the time text.
+TEST(QpdrpcNfs, EveryTableNameByValue) {
+    struct Case {
+        const char *name;
+        uint32_t procedure;
+        Xdr results;
+        std::string line; // the line that names the value
+        size_t at;        // its place among the reply's lines
+    };
+    std::vector<Case> cases;
+    const std::pair<uint32_t, const char *> removeStatus[] = {
+        {0, "NFS_OK"},       {2, "NFSERR_NOENT"},  {5, "NFSERR_IO"},           {13, "NFSERR_ACCES"},
+        {20, "NFSERR_NOTDIR"}, {21, "NFSERR_ISDIR"}, {63, "NFSERR_NAMETOOLONG"}, {30, "NFSERR_ROFS"},
+        {70, "NFSERR_STALE"}};
+    for (auto [value, name] : removeStatus) {
+        std::string v = std::to_string(value) + " " + name;
+        cases.push_back({name, 10, Xdr().u32(value), "Remove results: " + v, 0});
+        cases.push_back({name, 11, Xdr().u32(value), "Rename results: " + v, 0});
+        cases.push_back({name, 15, Xdr().u32(value), "Remove Directory results: " + v, 0});
+    }
+    const std::pair<uint32_t, const char *> readStatus[] = {{0, "NFS_OK"},        {2, "NFSERR_NOENT"},
+                                                            {5, "NFSERR_IO"},     {13, "NFSERR_ACCES"},
+                                                            {20, "NFSERR_NOTDIR"}, {70, "NFSERR_STALE"}};
+    for (auto [value, name] : readStatus)
+        cases.push_back({name, 16, Xdr().u32(value).u32(0).u32(1),
+                         "Return Value: " + std::to_string(value) + " (" + name + ")", 1});
+    const char *types[] = {"NFNON", "NFREG", "NFDIR", "NFBLK", "NFCHR", "NFLNK"};
+    for (uint32_t type = 0; type < 6; ++type)
+        cases.push_back({types[type], 1, Xdr().u32(0).append(Fattr(type)),
+                         "File Type : " + std::to_string(type) + " " + types[type], 1});
+    // The 15th of each month of 1997 at 12:00:00 UTC.
+    const char *months[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                            "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+    const uint32_t monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    uint32_t startOfMonth = 852076800; // 1 January 1997
+    for (int month = 0; month < 12; ++month) {
+        uint32_t when = startOfMonth + 14 * 86400 + 12 * 3600;
+        cases.push_back({months[month], 1, Xdr().u32(0).append(Fattr(1, when)),
+                         std::string("Last Accessed Time: 15-") + months[month] + "-97 12:0:0 GMT", 12});
+        startOfMonth += monthDays[month] * 86400;
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Exchange e = RunExchange("NFS", kNfs, 2, c.procedure, Xdr().raw(Handle(1)).u32(0).u32(0).bytes(),
+                                 c.results.bytes());
+        ASSERT_EQ(e.reply.program.detailsStatus, PARSE_OK);
+        ASSERT_GT(e.reply.program.lines.size(), c.at);
+        EXPECT_EQ(e.reply.program.lines[c.at].text, c.line);
+    }
+}
+
 TEST(QpdrpcNfs, Rejections) {
     struct Case {
         const char *name;
@@ -266,5 +318,7 @@ TEST(QpdrpcNfs, SafeOnEveryPrefix) {
     qmx::testing::ExpectSafeOnEveryPrefix(Plugin().summary("NFS"), Plugin().details("NFS"), readdir,
                                           kMessageAt + 24, 200);
 }
+
+TEST(QpdrpcNfs, SummariesNameEveryProcedure) { ExpectEveryProcedureNamed(kNfsProgram); }
 
 } // namespace

@@ -157,6 +157,14 @@ TEST(QpdrpcNlm, CallRows) {
                    "NLM_UNSHARE:share:fh 32 bytes", "NLM_UNSHARE:share:oh 4 bytes",
                    "NLM_UNSHARE:share:sharing mode 0 (fsm_DN)", "NLM_UNSHARE:share:access mode 1 (fsa_R)",
                    "NLM_UNSHARE:reclaim TRUE"}},
+                 {"SHARE mode 1 access 0", 20, Xdr().opaque("c").opaque("h").opaque("f").opaque("o").u32(1).u32(0).u32(1),
+                  {"NLM_SHARE Cookie size 4 bytes", "NLM_SHARE:share:caller_name h", "NLM_SHARE:share:fh 4 bytes",
+                   "NLM_SHARE:share:oh 4 bytes", "NLM_SHARE:share:sharing mode 1 (fsm_DR)",
+                   "NLM_SHARE:share:access mode 0 (fsa_NONE)", "NLM_SHARE:reclaim TRUE"}},
+                 {"UNSHARE mode 2 access 3", 21, Xdr().opaque("c").opaque("h").opaque("f").opaque("o").u32(2).u32(3).u32(0),
+                  {"NLM_UNSHARE Cookie size 4 bytes", "NLM_UNSHARE:share:caller_name h", "NLM_UNSHARE:share:fh 4 bytes",
+                   "NLM_UNSHARE:share:oh 4 bytes", "NLM_UNSHARE:share:sharing mode 2 (fsm_DW)",
+                   "NLM_UNSHARE:share:access mode 3 (fsa_RW)", "NLM_UNSHARE:reclaim FALSE"}},
                  {"SHARE mode 4", 20, Xdr().opaque("c").opaque("h").opaque("f").opaque("o").u32(4).u32(0).u32(0), {},
                   true},
                  {"SHARE access 4", 20, Xdr().opaque("c").opaque("h").opaque("f").opaque("o").u32(0).u32(4).u32(0), {},
@@ -282,5 +290,9 @@ TEST(QpdrpcNsm, ReplyRows) {
                    {"NOTIFY", 6, Xdr(), {"NSM Procedure 6 Reply"}},
                });
 }
+
+TEST(QpdrpcNlm, SummariesNameEveryProcedure) { ExpectEveryProcedureNamed(kNlmProgram); }
+
+TEST(QpdrpcNsm, SummariesNameEveryProcedure) { ExpectEveryProcedureNamed(kNsmProgram); }
 
 } // namespace

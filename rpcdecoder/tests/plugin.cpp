@@ -76,6 +76,18 @@ void ExpectExchanges(const ProgramUnderTest &program, const std::vector<ProgramC
     }
 }
 
+void ExpectEveryProcedureNamed(const ProgramUnderTest &program) {
+    for (uint32_t procedure = 0; procedure < program.procedureNames.size(); ++procedure) {
+        SCOPED_TRACE(program.procedureNames[procedure]);
+        Exchange e = RunExchange(program.tag, program.program, program.version, procedure, {}, {});
+        std::string lead = program.summaryLead + std::to_string(procedure) + "  " + program.procedureNames[procedure];
+        ASSERT_EQ(e.call.program.summaryStatus, PARSE_OK);
+        EXPECT_EQ(std::string(e.call.program.summary.summary), lead + "  CALL");
+        ASSERT_EQ(e.reply.program.summaryStatus, PARSE_OK);
+        EXPECT_EQ(std::string(e.reply.program.summary.summary), lead + "  REPLY");
+    }
+}
+
 std::vector<std::string> Texts(const std::vector<Line> &lines) {
     std::vector<std::string> texts;
     for (const Line &line : lines) texts.push_back(line.text);

@@ -78,6 +78,10 @@ struct ProgramCase {
 // ("<lead><procedure>  <name>  CALL"), details statuses and line texts.
 void ExpectExchanges(const ProgramUnderTest &program, const std::vector<ProgramCase> &cases);
 
+// Every procedure of the program's name table, called and answered without
+// arguments: both summaries name it.
+void ExpectEveryProcedureNamed(const ProgramUnderTest &program);
+
 // The message behind kMessageAt bytes standing for the lower layers.
 inline std::vector<uint8_t> Frame(const std::vector<uint8_t> &message) {
     return qmx::testing::Behind(message, kMessageAt);

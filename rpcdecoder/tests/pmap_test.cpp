@@ -112,4 +112,6 @@ TEST(QpdrpcPmap, NeedsTwentyLines) {
     Decode("RPC", Frame(AcceptedReply(0x5EED).bytes()));
 }
 
+TEST(QpdrpcPmap, SummariesNameEveryProcedure) { ExpectEveryProcedureNamed(kPortMapper); }
+
 } // namespace
