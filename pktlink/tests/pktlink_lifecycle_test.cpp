@@ -1,0 +1,167 @@
+// pktlink_lifecycle_test.cpp - the lives of client and service: a service
+// that dies mid-capture ends the reader thread cleanly, a client that dies
+// mid-capture makes the service end, and after either a new connect works;
+// binding a real adapter without CAP_NET_RAW fails with the reason on stderr
+// while replay adapters still work.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pktlink.h"
+#include "service_environment.h"
+
+namespace {
+
+using sniffer::testing::Bytes;
+using sniffer::testing::FrameCollector;
+using sniffer::testing::NumberedFrame;
+using sniffer::testing::ServiceEnvironment;
+using sniffer::testing::ThreadCount;
+using sniffer::testing::WaitForThreadCount;
+
+constexpr int kHandle = 1;
+
+// The snifferd that serves driverName: its command line names the driver.
+pid_t FindService(const std::string &driverName) {
+    DIR *proc = ::opendir("/proc");
+    pid_t found = -1;
+    while (dirent *e = ::readdir(proc)) {
+        const pid_t pid = std::atoi(e->d_name);
+        if (pid <= 0) continue;
+        std::ifstream in("/proc/" + std::string(e->d_name) + "/cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> args;
+        for (size_t at = 0; at < line.size();) {
+            size_t end = line.find('\0', at);
+            if (end == std::string::npos) end = line.size();
+            args.push_back(line.substr(at, end - at));
+            at = end + 1;
+        }
+        if (args.size() >= 3 && args[0].size() >= 8 && args[0].compare(args[0].size() - 8, 8, "snifferd") == 0 &&
+            args[1] == "--name" && args[2] == driverName)
+            found = pid;
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// A replay adapter that plays for ten seconds, one frame per 100 ms.
+void AddLongReplay(ServiceEnvironment &env) {
+    std::vector<Bytes> frames;
+    std::vector<uint32_t> times;
+    for (uint32_t n = 1; n <= 100; ++n) {
+        frames.push_back(NumberedFrame(n));
+        times.push_back(n * 100);
+    }
+    env.AddReplayAdapter("replay0", frames, times);
+}
+
+TEST(PktlinkLifecycleTest, AServiceThatDiesEndsTheReaderThreadAndANewConnectWorks) {
+    ServiceEnvironment env;
+    AddLongReplay(env);
+    const std::string driver = "Crash" + std::to_string(::getpid());
+    FrameCollector collector;
+    ASSERT_EQ(NmConnectDriver(driver.c_str(), nullptr, FrameCollector::Callback, &collector), 1);
+    const int threads = ThreadCount();
+    ASSERT_EQ(NmBindAdapter(kHandle, "replay0"), 1);
+    ASSERT_TRUE(collector.WaitFor(2));
+    const pid_t service = FindService(driver);
+    ASSERT_GT(service, 0);
+    ASSERT_EQ(::kill(service, SIGKILL), 0);
+    EXPECT_TRUE(WaitForThreadCount(threads)) << "the reader thread ends by itself";
+    // Unbind and disconnect find the service gone and still return.
+    NmUnbindAdapter(kHandle);
+    NmDisconnectDriver(kHandle);
+    ASSERT_TRUE(ServiceEnvironment::WaitUntilStopped(driver));
+
+    FrameCollector again;
+    ASSERT_EQ(NmConnectDriver(driver.c_str(), nullptr, FrameCollector::Callback, &again), 1)
+        << NmErrorText(NmGetLastError());
+    ASSERT_EQ(NmBindAdapter(kHandle, "replay0"), 1);
+    EXPECT_TRUE(again.WaitFor(1));
+    NmUnbindAdapter(kHandle);
+    NmDisconnectDriver(kHandle);
+}
+
+TEST(PktlinkLifecycleTest, AClientKilledMidCaptureMakesTheServiceEnd) {
+    ServiceEnvironment env;
+    AddLongReplay(env);
+    const std::string driver = "Client" + std::to_string(::getpid());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        ::close(ready[0]);
+        FrameCollector collector;
+        if (NmConnectDriver(driver.c_str(), nullptr, FrameCollector::Callback, &collector) != 1) ::_exit(1);
+        if (NmBindAdapter(kHandle, "replay0") != 1 || !collector.WaitFor(1)) ::_exit(2);
+        const char byte = 'B';
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the client did not get to capture";
+    ::close(ready[0]);
+    ASSERT_EQ(::kill(client, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(client, &status, 0), client);
+    EXPECT_TRUE(ServiceEnvironment::WaitUntilStopped(driver)) << "the service sees its client gone and ends";
+
+    FrameCollector collector;
+    ASSERT_EQ(NmConnectDriver(driver.c_str(), nullptr, FrameCollector::Callback, &collector), 1)
+        << NmErrorText(NmGetLastError());
+    ASSERT_EQ(NmBindAdapter(kHandle, "replay0"), 1);
+    EXPECT_TRUE(collector.WaitFor(1));
+    NmUnbindAdapter(kHandle);
+    NmDisconnectDriver(kHandle);
+}
+
+struct CommandRun {
+    int exitCode;
+    std::string output;
+};
+
+CommandRun RunCommand(const std::string &command) {
+    CommandRun run{-1, ""};
+    FILE *pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(PktlinkLifecycleTest, WithoutCapNetRawARealAdapterFailsWithTheReasonAndReplayStillWorks) {
+    ServiceEnvironment env;
+    env.AddReplayAdapter("replay0", {NumberedFrame(1), NumberedFrame(2)}, {0, 0});
+    std::string prefix;
+    if (::geteuid() == 0) {
+        // Root has CAP_NET_RAW; take it out of the bounding set of the run.
+        prefix = "capsh --drop=cap_net_raw -- -c 'exec \"$0\" \"$@\"' ";
+    } else if (::getxattr(ServiceEnvironment::SnifferdPath().c_str(), "security.capability", nullptr, 0) >= 0) {
+        GTEST_SKIP() << "snifferd has been granted CAP_NET_RAW";
+    }
+    const CommandRun live = RunCommand(prefix + PKTCAT_PATH " --count 1 --seconds 5 lo");
+    EXPECT_EQ(live.exitCode, 1) << live.output;
+    EXPECT_NE(live.output.find("snifferd: cannot capture on lo"), std::string::npos) << live.output;
+    EXPECT_NE(live.output.find("CAP_NET_RAW"), std::string::npos) << live.output;
+    EXPECT_NE(live.output.find("pktcat: bind: Operation not permitted"), std::string::npos) << live.output;
+
+    const CommandRun replay = RunCommand(prefix + PKTCAT_PATH " --count 2 --seconds 10 replay0");
+    EXPECT_EQ(replay.exitCode, 0) << replay.output;
+    EXPECT_NE(replay.output.find("pktcat: 2 frames"), std::string::npos) << replay.output;
+}
+
+} // namespace

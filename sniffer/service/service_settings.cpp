@@ -1,0 +1,88 @@
+// service_settings.cpp - the command line and the registry settings of snifferd.
+#include "service_settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sniffer/adapter_list.h"
+#include "sniffer/runtime_paths.h"
+#include "zephrane/registry.h"
+
+namespace sniffer {
+namespace {
+
+const char kUsage[] =
+    "usage: snifferd [--name NAME] [--ring-size BYTES] [--ready-fd FD]\n"
+    "The capture service of the Zephrane tools. pktlink starts it when a program\n"
+    "connects to the capture driver NAME (default Sniffer) and stops it when the\n"
+    "program disconnects; it serves one client, on the socket NAME.sock in\n"
+    "$XDG_RUNTIME_DIR/zephrane (or /run/zephrane).\n"
+    "  --name NAME        the driver name it serves\n"
+    "  --ring-size BYTES  size of each bind's frame ring (65536 to 1073741824;\n"
+    "                     default: the registry value RingSize, else 16 MiB)\n"
+    "  --ready-fd FD      write one byte to FD once the socket listens\n"
+    "Capturing a kernel interface needs CAP_NET_RAW (scripts/grant-capture.sh);\n"
+    "replay adapters need no privilege.\n";
+
+bool ParseNumber(const char *text, unsigned long long *out) {
+    if (text == nullptr || *text == '\0') return false;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text, &end, 0);
+    if (errno != 0 || *end != '\0' || text[0] == '-') return false;
+    *out = value;
+    return true;
+}
+
+} // namespace
+
+int ParseServiceSettings(int argc, char **argv, ServiceSettings *settings, int *exitCode) {
+    uint32_t fromRegistry = 0;
+    if (zephrane::registry::RegReadDword(kSnifferKey, kRingSizeValue, &fromRegistry) == 0 && fromRegistry != 0) {
+        if (fromRegistry < kMinRingSize || fromRegistry > kMaxRingSize) {
+            std::fprintf(stderr, "snifferd: registry value %s %u is outside %u to %u; using %u\n", kRingSizeValue,
+                         fromRegistry, kMinRingSize, kMaxRingSize, settings->ringSize);
+        } else {
+            settings->ringSize = fromRegistry;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long long number = 0;
+        if (std::strcmp(arg, "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            *exitCode = 0;
+            return 1;
+        }
+        if (std::strcmp(arg, "--name") == 0 && value != nullptr) {
+            if (!IsValidDriverName(value)) {
+                std::fprintf(stderr,
+                             "snifferd: the driver name \"%s\" is not 1 to 32 letters, digits, '.', '_' or '-'\n",
+                             value);
+                *exitCode = 2;
+                return 1;
+            }
+            settings->name = value;
+        } else if (std::strcmp(arg, "--ring-size") == 0 && ParseNumber(value, &number)) {
+            if (number < kMinRingSize || number > kMaxRingSize) {
+                std::fprintf(stderr, "snifferd: --ring-size must lie between %u and %u\n", kMinRingSize, kMaxRingSize);
+                *exitCode = 2;
+                return 1;
+            }
+            settings->ringSize = static_cast<uint32_t>(number);
+        } else if (std::strcmp(arg, "--ready-fd") == 0 && ParseNumber(value, &number) && number <= 65535) {
+            settings->readyFd = static_cast<int>(number);
+        } else {
+            std::fprintf(stderr, "snifferd: bad argument %s\n%s", arg, kUsage);
+            *exitCode = 2;
+            return 1;
+        }
+        ++i;
+    }
+    return 0;
+}
+
+} // namespace sniffer

@@ -1,0 +1,190 @@
+// address_filter_test.cpp - the address filter: which frames the four
+// items pass, in the service's own check and in the kernel socket filter
+// built from the same items (run by the kernel on a socket pair, which needs
+// no privilege), which must agree frame for frame.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "address_filter.h"
+#include "socket_filter.h"
+#include "sniffer/unique_fd.h"
+#include "test_frames.h"
+
+namespace sniffer {
+namespace {
+
+using testing::ArpFrame;
+using testing::Bytes;
+using testing::FrameAddresses;
+using testing::Ip;
+using testing::Mac;
+using testing::NumberedFrame;
+
+const Mac kMac1{0x02, 0x11, 0x11, 0x11, 0x11, 0x11};
+const Mac kMac2{0x02, 0x22, 0x22, 0x22, 0x22, 0x22};
+const Mac kMac3{0x02, 0x33, 0x33, 0x33, 0x33, 0x33};
+const Ip kIp1{10, 1, 1, 1};
+const Ip kIp2{10, 2, 2, 2};
+const Ip kIp3{10, 3, 3, 3};
+
+FilterRequest MacItem(uint32_t which, const Mac &mac) {
+    FilterRequest r{};
+    r.which = which;
+    std::memcpy(which == FILTER_BIT_MAC_A ? r.macA : r.macB, mac.data(), 6);
+    return r;
+}
+
+FilterRequest IpItem(uint32_t which, const Ip &ip) {
+    FilterRequest r{};
+    r.which = which;
+    std::memcpy(which == FILTER_BIT_IP_A ? r.ipA : r.ipB, ip.data(), 4);
+    return r;
+}
+
+Bytes Udp(const Mac &src, const Mac &dst, const Ip &srcIp, const Ip &dstIp) {
+    FrameAddresses a;
+    a.source = src;
+    a.destination = dst;
+    a.sourceIp = srcIp;
+    a.destinationIp = dstIp;
+    return NumberedFrame(1, a);
+}
+
+struct FrameCase {
+    const char *what;
+    Bytes frame;
+};
+
+// The frames every filter case is tried on.
+std::vector<FrameCase> Frames() {
+    Bytes truncatedIp = Udp(kMac3, kMac3, kIp1, kIp1);
+    truncatedIp.resize(28); // the IP addresses are cut off
+    return {
+        {"udp mac1->mac3 ip3->ip3", Udp(kMac1, kMac3, kIp3, kIp3)},
+        {"udp mac3->mac1 ip3->ip3", Udp(kMac3, kMac1, kIp3, kIp3)},
+        {"udp mac3->mac2 ip3->ip3", Udp(kMac3, kMac2, kIp3, kIp3)},
+        {"udp mac3->mac3 ip1->ip3", Udp(kMac3, kMac3, kIp1, kIp3)},
+        {"udp mac3->mac3 ip3->ip1", Udp(kMac3, kMac3, kIp3, kIp1)},
+        {"udp mac3->mac3 ip2->ip3", Udp(kMac3, kMac3, kIp2, kIp3)},
+        {"udp mac3->mac3 ip3->ip3", Udp(kMac3, kMac3, kIp3, kIp3)},
+        {"arp from mac3 for ip1", ArpFrame(kMac3, kIp3, kIp1)},
+        {"ipv4 cut before its addresses", truncatedIp},
+        {"runt of 10 bytes", Bytes(10, 0x02)},
+    };
+}
+
+struct FilterCase {
+    const char *what;
+    std::vector<FilterRequest> requests;
+    std::vector<bool> passes; // per frame of Frames()
+    uint32_t items;
+};
+
+std::vector<FilterCase> FilterCases() {
+    const FilterRequest zeroMac = MacItem(FILTER_BIT_MAC_A, Mac{});
+    const FilterRequest zeroIp = IpItem(FILTER_BIT_IP_A, Ip{});
+    return {
+        {"no item passes all", {}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+        {"mac A as source or destination", {MacItem(FILTER_BIT_MAC_A, kMac1)}, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 0x10},
+        {"mac B alone", {MacItem(FILTER_BIT_MAC_B, kMac2)}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 0x20},
+        {"two macs are alternatives",
+         {MacItem(FILTER_BIT_MAC_A, kMac1), MacItem(FILTER_BIT_MAC_B, kMac2)},
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+         0x30},
+        {"ip A as source or destination, IPv4 only", {IpItem(FILTER_BIT_IP_A, kIp1)}, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0},
+         0x40},
+        {"two ips are alternatives",
+         {IpItem(FILTER_BIT_IP_A, kIp1), IpItem(FILTER_BIT_IP_B, kIp2)},
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 0},
+         0xC0},
+        {"a mac and an ip are alternatives",
+         {MacItem(FILTER_BIT_MAC_B, kMac2), IpItem(FILTER_BIT_IP_B, kIp2)},
+         {0, 0, 1, 0, 0, 1, 0, 0, 0, 0},
+         0xA0},
+        {"a zero mac removes the item", {MacItem(FILTER_BIT_MAC_A, kMac1), zeroMac}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+        {"a zero ip removes its item only",
+         {IpItem(FILTER_BIT_IP_A, kIp1), MacItem(FILTER_BIT_MAC_A, kMac2), zeroIp},
+         {0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+         0x10},
+    };
+}
+
+TEST(SnifferFilterTest, PassesFramesWhoseSourceOrDestinationMatchesAnItem) {
+    const auto frames = Frames();
+    for (const FilterCase &c : FilterCases()) {
+        AddressFilter filter;
+        for (const FilterRequest &r : c.requests) ASSERT_TRUE(filter.Apply(r)) << c.what;
+        EXPECT_EQ(filter.items(), c.items) << c.what;
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(filter.Passes(frames[i].frame), c.passes[i]) << c.what << " / " << frames[i].what;
+    }
+}
+
+TEST(SnifferFilterTest, RefusesARequestThatDoesNotNameExactlyOneItem) {
+    for (uint32_t which : {0u, 0x01u, 0x30u, 0xF0u, 0x100u}) {
+        AddressFilter filter;
+        FilterRequest r = MacItem(FILTER_BIT_MAC_A, kMac1);
+        r.which = which;
+        EXPECT_FALSE(filter.Apply(r)) << which;
+        EXPECT_EQ(filter.items(), 0u);
+    }
+}
+
+// Runs a socket filter on the bytes of a frame: a datagram socket pair with
+// the program on the receiving end, which needs no privilege.
+struct KernelFilter {
+    explicit KernelFilter(const AddressFilter &filter) {
+        int pair[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
+        sender.reset(pair[0]);
+        receiver.reset(pair[1]);
+        EXPECT_EQ(AttachSocketFilter(receiver.get(), BuildSocketFilter(filter)), 0);
+    }
+    // The bytes the program let through; empty when it dropped the frame.
+    Bytes Run(const Bytes &frame) {
+        EXPECT_EQ(::send(sender.get(), frame.data(), frame.size(), 0), static_cast<ssize_t>(frame.size()));
+        Bytes got(4096);
+        ssize_t n = ::recv(receiver.get(), got.data(), got.size(), MSG_DONTWAIT);
+        got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return got;
+    }
+    UniqueFd sender;
+    UniqueFd receiver;
+};
+
+TEST(SnifferFilterTest, TheKernelProgramAgreesWithTheServiceCheck) {
+    const auto frames = Frames();
+    for (const FilterCase &c : FilterCases()) {
+        AddressFilter filter;
+        for (const FilterRequest &r : c.requests) filter.Apply(r);
+        KernelFilter kernel(filter);
+        for (const FrameCase &f : frames) {
+            const Bytes through = kernel.Run(f.frame);
+            EXPECT_EQ(!through.empty(), filter.Passes(f.frame)) << c.what << " / " << f.what;
+            if (!through.empty()) {
+                EXPECT_EQ(through, f.frame) << c.what << " / " << f.what;
+            }
+        }
+    }
+}
+
+TEST(SnifferFilterTest, TheKernelProgramCutsFramesToTheLongestRecord) {
+    for (bool withItem : {false, true}) {
+        AddressFilter filter;
+        if (withItem) filter.Apply(MacItem(FILTER_BIT_MAC_A, kMac1));
+        KernelFilter kernel(filter);
+        FrameAddresses a;
+        a.source = kMac1;
+        const Bytes jumbo = NumberedFrame(7, a, 1600);
+        const Bytes through = kernel.Run(jumbo);
+        ASSERT_EQ(through.size(), kMaxFrameBytes) << withItem;
+        EXPECT_TRUE(std::equal(through.begin(), through.end(), jumbo.begin()));
+    }
+}
+
+} // namespace
+} // namespace sniffer

@@ -1,0 +1,241 @@
+// service_test.cpp - snifferd as a client sees it on its socket: who is let
+// in, the answers to the control requests (good and bad), the ring a bind
+// hands over, and the service's end when its client goes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "service_environment.h"
+#include "sniffer/control_channel.h"
+#include "sniffer/runtime_paths.h"
+#include "sniffer/shared_memory.h"
+
+namespace sniffer {
+namespace {
+
+using testing::Bytes;
+using testing::NumberedFrame;
+using testing::ServiceEnvironment;
+
+constexpr const char *kDriver = "Sniffer";
+
+UniqueFd Connect(const std::string &driver) {
+    const std::string path = SocketPath(driver);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    UniqueFd sock(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (::connect(sock.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) sock.reset();
+    timeval limit{10, 0};
+    if (sock) ::setsockopt(sock.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    return sock;
+}
+
+// Sends a request and receives its reply; the reply's status (or the
+// receive error as a negative number).
+int Request(int sock, uint32_t code, std::span<const uint8_t> input, Message *reply, int attach = -1) {
+    if (SendMessage(sock, code, 0, input, attach) != 0) return -EPIPE;
+    int e = ReceiveMessage(sock, *reply);
+    if (e != 0) return -e;
+    EXPECT_EQ(reply->header.code, code);
+    return static_cast<int>(reply->header.status);
+}
+
+// A refused connection is closed at once: the request finds it closed, or
+// its reply never comes.
+bool Refused(int result) { return result == -EPIPE || result == -ECONNRESET; }
+
+template <typename T>
+std::span<const uint8_t> BytesOf(const T &v) {
+    return {reinterpret_cast<const uint8_t *>(&v), sizeof v};
+}
+
+class SnifferServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env_.AddReplayAdapter("replay0", {NumberedFrame(1), NumberedFrame(2)}, {0, 0});
+        pid_ = testing::StartServiceByHand(kDriver);
+        ASSERT_GT(pid_, 0);
+    }
+    void TearDown() override { testing::EndProcess(pid_); }
+
+    ServiceEnvironment env_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(SnifferServiceTest, AnswersEveryRequestWithItsStatus) {
+    UniqueFd sock = Connect(kDriver);
+    ASSERT_TRUE(sock.valid());
+    Message reply;
+    ASSERT_EQ(Request(sock.get(), IOCTL_PKT_CONNECT, {}, &reply), 0);
+    ASSERT_EQ(reply.header.length, 4u);
+
+    UniqueFd event(::eventfd(0, EFD_CLOEXEC));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    UniqueFd pipeRead(pipeFds[0]), pipeWrite(pipeFds[1]);
+    BindRequest unknown{};
+    std::strcpy(unknown.adapterName, "nosuch0");
+    BindRequest unterminated{};
+    std::memset(unterminated.adapterName, 'x', sizeof unterminated.adapterName);
+    BindRequest replay{};
+    std::strcpy(replay.adapterName, "replay0");
+    FilterRequest twoItems{};
+    twoItems.which = FILTER_BIT_MAC_A | FILTER_BIT_IP_A;
+    const uint8_t fiveBytes[5] = {};
+
+    struct Case {
+        const char *what;
+        uint32_t code;
+        std::span<const uint8_t> input;
+        int attach;
+        int status;
+    };
+    const Case cases[] = {
+        {"start before a bind", IOCTL_PKT_START, {}, -1, ENOTCONN},
+        {"address before a bind", IOCTL_PKT_GET_ADDRESS, {}, -1, ENOTCONN},
+        {"unbind before a bind", IOCTL_PKT_UNBIND, {}, -1, ENOTCONN},
+        {"bind of the wrong size", IOCTL_PKT_BIND, fiveBytes, event.get(), EINVAL},
+        {"bind without an event", IOCTL_PKT_BIND, BytesOf(replay), -1, EBADF},
+        {"bind with a pipe for an event", IOCTL_PKT_BIND, BytesOf(replay), pipeWrite.get(), EBADF},
+        {"bind of an unterminated name", IOCTL_PKT_BIND, BytesOf(unterminated), event.get(), EINVAL},
+        {"bind of an unknown adapter", IOCTL_PKT_BIND, BytesOf(unknown), event.get(), ENODEV},
+        {"filter naming two items", IOCTL_PKT_SET_FILTER, BytesOf(twoItems), -1, EINVAL},
+        {"filter of the wrong size", IOCTL_PKT_SET_FILTER, fiveBytes, -1, EINVAL},
+        {"an unknown request", 0xA8A02A44, {}, -1, EINVAL},
+        {"bind of a replay adapter", IOCTL_PKT_BIND, BytesOf(replay), event.get(), 0},
+        {"a second bind while bound", IOCTL_PKT_BIND, BytesOf(replay), event.get(), EBUSY},
+        {"address while bound", IOCTL_PKT_GET_ADDRESS, {}, -1, 0},
+        {"start while bound", IOCTL_PKT_START, {}, -1, 0},
+        {"unbind while bound", IOCTL_PKT_UNBIND, {}, -1, 0},
+        {"a second unbind", IOCTL_PKT_UNBIND, {}, -1, ENOTCONN},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Request(sock.get(), c.code, c.input, &reply, c.attach), c.status) << c.what;
+}
+
+TEST_F(SnifferServiceTest, ABindHandsOverASealedRingLaidOutForBothSides) {
+    UniqueFd sock = Connect(kDriver);
+    ASSERT_TRUE(sock.valid());
+    UniqueFd event(::eventfd(0, EFD_CLOEXEC));
+    BindRequest bind{};
+    bind.event = static_cast<uint32_t>(event.get());
+    std::strcpy(bind.adapterName, "replay0");
+    Message reply;
+    ASSERT_EQ(Request(sock.get(), IOCTL_PKT_BIND, BytesOf(bind), &reply, event.get()), 0);
+    ASSERT_EQ(reply.header.length, sizeof(BindRequest));
+    BindRequest back;
+    std::memcpy(&back, reply.body().data(), sizeof back);
+    EXPECT_STREQ(back.adapterName, "replay0");
+    EXPECT_EQ(back.ringAddress, 0u);
+    ASSERT_TRUE(reply.attached.valid());
+    const size_t size = SealedMemorySize(reply.attached.get());
+    EXPECT_EQ(size, 16u << 20) << "the default ring size";
+    MappedRegion region = MappedRegion::Map(reply.attached.get(), size);
+    ASSERT_TRUE(region.valid());
+    RingHeader header;
+    std::memcpy(&header, region.bytes().data(), sizeof header);
+    EXPECT_EQ(header.pending, 0u) << "nothing before the start";
+    EXPECT_EQ(header.readUser, header.baseUser + kFirstRecordOffset);
+    EXPECT_EQ(header.readDriver, header.baseDriver + kFirstRecordOffset);
+    EXPECT_NE(header.baseDriver, header.baseUser) << "the two spaces are kept apart";
+
+    // After the start both frames arrive, with a signal of the event.
+    ASSERT_EQ(Request(sock.get(), IOCTL_PKT_START, {}, &reply), 0);
+    uint64_t signals = 0;
+    ASSERT_EQ(::read(event.get(), &signals, sizeof signals), 8) << "blocks until the service signals";
+    for (int waited = 0; waited < 10000 && std::atomic_ref<uint32_t>(reinterpret_cast<RingHeader *>(
+                                                 region.bytes().data())->pending).load() < 2;
+         waited += 10)
+        usleep(10000);
+    std::memcpy(&header, region.bytes().data(), sizeof header);
+    EXPECT_EQ(header.pending, 2u);
+    RingRecordHeader first;
+    std::memcpy(&first, region.bytes().data() + kFirstRecordOffset, sizeof first);
+    EXPECT_EQ(first.sequence, 1u);
+    const Bytes expected = NumberedFrame(1);
+    ASSERT_EQ(first.length, expected.size());
+    EXPECT_EQ(std::memcmp(region.bytes().data() + kFirstRecordOffset + kRecordHeaderSize, expected.data(),
+                          expected.size()),
+              0);
+}
+
+TEST_F(SnifferServiceTest, OneClientAtATimeAndTheServiceEndsWithIt) {
+    UniqueFd first = Connect(kDriver);
+    ASSERT_TRUE(first.valid());
+    Message reply;
+    ASSERT_EQ(Request(first.get(), IOCTL_PKT_CONNECT, {}, &reply), 0);
+    UniqueFd second = Connect(kDriver);
+    ASSERT_TRUE(second.valid()) << "the connection is accepted, then closed";
+    EXPECT_TRUE(Refused(Request(second.get(), IOCTL_PKT_CONNECT, {}, &reply)));
+    EXPECT_EQ(Request(first.get(), IOCTL_PKT_CONNECT, {}, &reply), 0) << "the first client is still served";
+
+    first.reset();
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid_, &status, 0), pid_) << "the service ends when its client goes";
+    pid_ = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct stat st {};
+    EXPECT_NE(::stat(SocketPath(kDriver).c_str(), &st), 0) << "its socket is removed";
+    EXPECT_FALSE(ServiceRunning(kDriver));
+}
+
+TEST_F(SnifferServiceTest, AConnectionFromAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    // A child connects as user nobody. It keeps root's file-system identity
+    // only to reach the socket in the private runtime directory: the
+    // service sees the connecting user, which is nobody.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresuid(0, 65534, 0) != 0) ::_exit(10);
+        ::setfsuid(0);
+        UniqueFd sock = Connect(kDriver);
+        if (!sock) ::_exit(11);
+        Message reply;
+        const int result = Request(sock.get(), IOCTL_PKT_CONNECT, {}, &reply);
+        ::_exit(Refused(result) ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: setresuid, 11: connect, 12: the service answered nobody";
+
+    // The refusal did not use up the service: its user still gets in.
+    UniqueFd sock = Connect(kDriver);
+    ASSERT_TRUE(sock.valid());
+    Message reply;
+    EXPECT_EQ(Request(sock.get(), IOCTL_PKT_CONNECT, {}, &reply), 0);
+}
+
+TEST(SnifferServiceStartTest, ASecondServiceOfTheSameNameDoesNotStart) {
+    ServiceEnvironment env;
+    pid_t first = testing::StartServiceByHand(kDriver);
+    ASSERT_GT(first, 0);
+    pid_t second = -1;
+    const std::string program = ServiceEnvironment::SnifferdPath();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(program.c_str(), program.c_str(), "--name", kDriver, static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    second = pid;
+    int status = 0;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_TRUE(ServiceRunning(kDriver)) << "the first service runs on";
+    testing::EndProcess(first);
+    EXPECT_FALSE(ServiceRunning(kDriver));
+}
+
+} // namespace
+} // namespace sniffer
