@@ -7,6 +7,8 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEPHRANE_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
+# Live capture needs CAP_NET_RAW on the capture service; explained when it cannot be granted.
+if [[ -x build/bin/snifferd ]]; then scripts/grant-capture.sh build/bin/snifferd >/dev/null || true; fi
 
 export ZEPHRANE_REGISTRY="$PWD/build/registry.db"
 rm -f "$ZEPHRANE_REGISTRY" "$ZEPHRANE_REGISTRY-wal" "$ZEPHRANE_REGISTRY-shm"
