@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,19 +51,61 @@ bool StartedPath(std::string &path) {
     return true;
 }
 
-bool CreateStartedFile(const std::string &path) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        return false;
+// The "started" file while mapperd serves, holding mapperd's pid and locked
+// for as long as the service runs (the lock ends with the process, however
+// it ends). Removed when this ends, and at once when it cannot be written
+// whole, so that it never outlives the service.
+class StartedFile {
+  public:
+    explicit StartedFile(std::string path) : path_(std::move(path)) {}
+    ~StartedFile() {
+        if (fd_ >= 0) {
+            ::unlink(path_.c_str());
+            ::close(fd_);
+        }
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
+    StartedFile(const StartedFile &) = delete;
+    StartedFile &operator=(const StartedFile &) = delete;
+
+    bool Create() {
+        const std::string folder = path_.substr(0, path_.rfind('/'));
+        if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            return false;
+        }
+        // Best effort: only a later start's stale-file check reads the lock.
+        ::flock(fd_, LOCK_EX | LOCK_NB);
+        char pid[32];
+        const int length = std::snprintf(pid, sizeof pid, "%d\n", static_cast<int>(::getpid()));
+        if (::write(fd_, pid, static_cast<size_t>(length)) != length) {
+            ::unlink(path_.c_str());
+            ::close(fd_);
+            fd_ = -1;
+        }
+        return fd_ >= 0;
     }
-    char pid[32];
-    const int length = std::snprintf(pid, sizeof pid, "%d\n", static_cast<int>(::getpid()));
-    const bool written = ::write(fd, pid, static_cast<size_t>(length)) == length;
-    return ::close(fd) == 0 && written;
+
+  private:
+    std::string path_;
+    int fd_ = -1; // open (and locked) while the file stands for this process
+};
+
+// Removes a "started" file left by a mapperd that has ended. One whose
+// mapperd still serves is locked: it is right and stays (this start then
+// fails at port 111 without taking it from the running service).
+bool RemoveStaleStartedFile(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held) {
+            return true;
+        }
+    }
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 void EndLoopOnSignal(int) { kvrpc::svc_exit(); }
@@ -83,7 +126,7 @@ bool InstallSignalHandlers() {
 int Run() {
     // 1. The "started" file: a stale one would tell clients we serve already.
     std::string startedPath;
-    if (!StartedPath(startedPath) || (::unlink(startedPath.c_str()) != 0 && errno != ENOENT)) {
+    if (!StartedPath(startedPath) || !RemoveStaleStartedFile(startedPath)) {
         return kExitCode;
     }
 
@@ -128,16 +171,12 @@ int Run() {
     }
 
     // 6. Serve: the started file tells clients we do.
-    bool served = false;
-    if (InstallSignalHandlers() && CreateStartedFile(startedPath)) {
-        served = true;
-        kvrpc::svc_run_ex(kvrpc::SVC_RUN_THREADED);
-    }
-
-    // 7. The end: no more "started", everything released.
-    if (served) {
-        ::unlink(startedPath.c_str());
-    }
+    {
+        StartedFile started(startedPath);
+        if (InstallSignalHandlers() && started.Create()) {
+            kvrpc::svc_run_ex(kvrpc::SVC_RUN_THREADED);
+        }
+    } // 7. The end: no more "started", everything released.
     service.idle.reset();
     kvrpc::svc_destroy(tcp);
     kvrpc::svc_destroy(service.udp);
@@ -148,4 +187,11 @@ int Run() {
 } // namespace
 } // namespace mapperd
 
-int main() { return mapperd::Run(); }
+int main() {
+    try {
+        return mapperd::Run();
+    } catch (...) {
+        // No memory or no thread for the idle shutdown: a start-up failure like any other.
+        return mapperd::kExitCode;
+    }
+}

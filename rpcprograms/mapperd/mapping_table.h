@@ -29,6 +29,13 @@ class MappingTable {
     // DUMP: a copy of the list in order.
     std::vector<kvrpc::pmap> Snapshot() const;
     int RegisteredCount() const;
+    // Calls report(nothing registered) with the lock held, so that a SET or
+    // UNSET on another service thread cannot come between reading the count
+    // and setting the idle event from it.
+    template <typename Report> void ReportIdle(Report report) const {
+        std::lock_guard guard(lock_);
+        report(registered_ == 0);
+    }
 
   private:
     struct Found {

@@ -102,7 +102,7 @@ void PortMapperDispatch(kvrpc::svc_req *request, SVCXPRT *xprt) {
         procedure->run(service, xprt);
     }
     if (service.idle != nullptr) {
-        service.idle->Update(service.table.RegisteredCount() == 0);
+        service.table.ReportIdle([&](bool idle) { service.idle->Update(idle); });
     }
 }
 

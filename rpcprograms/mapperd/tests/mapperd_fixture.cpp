@@ -51,11 +51,15 @@ void MapperdTest::TearDown() {
     temp_.reset();
 }
 
-bool MapperdTest::LaunchMapperd() {
+bool MapperdTest::LaunchMapperd(const std::string &shellSetup) {
     std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
     // A sanitizer report must not look like mapperd's own exit code 1.
     asan += (asan.empty() ? "" : ":") + std::string("exitcode=86");
-    return mapperd_.Start({MAPPERD_PATH}, {{"ASAN_OPTIONS", asan}});
+    if (shellSetup.empty()) {
+        return mapperd_.Start({MAPPERD_PATH}, {{"ASAN_OPTIONS", asan}});
+    }
+    // The shell execs mapperd, so the pid stays mapperd's.
+    return mapperd_.Start({"sh", "-c", shellSetup + "; exec \"$0\"", MAPPERD_PATH}, {{"ASAN_OPTIONS", asan}});
 }
 
 bool MapperdTest::StartMapperd(std::optional<uint32_t> shutDownSeconds) {

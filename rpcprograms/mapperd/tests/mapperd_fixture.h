@@ -35,8 +35,9 @@ class MapperdTest : public ::testing::Test {
 
     // Writes "ShutDown" (when given), starts mapperd and waits until it serves.
     bool StartMapperd(std::optional<uint32_t> shutDownSeconds = std::nullopt);
-    // Starts mapperd without waiting (for start-up failures).
-    bool LaunchMapperd();
+    // Starts mapperd without waiting (for start-up failures); `shellSetup`
+    // runs first in a shell that then becomes mapperd (limits, signals).
+    bool LaunchMapperd(const std::string &shellSetup = "");
     // Ends mapperd with SIGTERM; its exit code (1 when all went well: no
     // sanitizer report, which would give another code).
     int StopMapperd();

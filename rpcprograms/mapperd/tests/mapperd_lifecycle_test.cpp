@@ -66,6 +66,27 @@ TEST_F(MapperdTest, ExitCodeOneWhenPort111IsTaken) {
     }
 }
 
+TEST_F(MapperdTest, SecondInstanceLeavesTheRunningOnesStartedFile) {
+    ASSERT_TRUE(StartMapperd(0));
+    ChildProcess first = std::move(mapperd_);
+    ASSERT_TRUE(LaunchMapperd()); // port 111 is taken: ends with 1
+    EXPECT_EQ(mapperd_.Wait(kEndsWithinMs), 1);
+    EXPECT_TRUE(StartedFileExists()); // the first one still serves
+    EXPECT_EQ(Ping(), kvrpc::RPC_SUCCESS);
+    mapperd_ = std::move(first);
+    EXPECT_EQ(StopMapperd(), 1);
+    EXPECT_FALSE(StartedFileExists());
+}
+
+TEST_F(MapperdTest, StartedFileThatCannotBeWrittenDoesNotStay) {
+    // No file may grow (SIGXFSZ ignored, so the write fails with EFBIG): the
+    // "started" file is created empty, its pid cannot be written, mapperd
+    // ends, and an empty file left behind would tell clients it serves.
+    ASSERT_TRUE(LaunchMapperd("trap '' XFSZ; ulimit -f 0"));
+    EXPECT_EQ(mapperd_.Wait(kEndsWithinMs), 1);
+    EXPECT_FALSE(StartedFileExists());
+}
+
 TEST_F(MapperdTest, IdleShutdownAfterTheLastUnsetWithTheDefaultDelay) {
     ASSERT_TRUE(StartMapperd()); // no "ShutDown" value: 5 s
     ASSERT_EQ(Call("udp", PMAPPROC_SET, {300000, 1, kUdp, 900}), 1u);

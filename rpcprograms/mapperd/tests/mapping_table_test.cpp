@@ -2,7 +2,10 @@
 // and the registered count, as sequences of steps.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mapping_table.h"
@@ -85,6 +88,30 @@ TEST(MappingTable, OperationsInSequence) {
         EXPECT_EQ(table.RegisteredCount(), s.count) << s.what;
     }
     EXPECT_EQ(Listed(table), (std::vector<std::string>{"300000/7/17/700"}));
+}
+
+TEST(MappingTable, IdleIsReportedUnderTheLock) {
+    // The service threads run SET and the idle report at once: a SET must
+    // not slip between the count being read and the idle event being set.
+    MappingTable table;
+    Start(table);
+    std::atomic<bool> setDone{false};
+    bool setDoneDuringReport = true;
+    std::thread other;
+    table.ReportIdle([&](bool idle) {
+        EXPECT_TRUE(idle);
+        other = std::thread([&] {
+            table.Set({300000, 1, kUdp, 900});
+            setDone = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // room for a SET that does not wait
+        setDoneDuringReport = setDone.load();
+    });
+    other.join();
+    EXPECT_FALSE(setDoneDuringReport);
+    bool idleAfterSet = true;
+    table.ReportIdle([&](bool idle) { idleAfterSet = idle; });
+    EXPECT_FALSE(idleAfterSet);
 }
 
 TEST(MappingTable, NewEntriesAreAppendedInOrder) {

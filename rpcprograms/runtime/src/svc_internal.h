@@ -60,9 +60,10 @@ struct ServiceState {
     std::vector<Callout> callouts;
     std::atomic<uint64_t> generation{0}; // bumped on every change of transports
 
-    UniqueFd exitEvent;    // eventfd, readable once svc_exit was called
+    // eventfd, readable from svc_exit until svc_run_ex has ended: the one
+    // record of a pending exit, so that no flag can disagree with it.
+    UniqueFd exitEvent;
     UniqueFd changedEvent; // eventfd, wakes loop 0 when transports were added
-    std::atomic<bool> exitRequested{false};
 };
 ServiceState &State();
 

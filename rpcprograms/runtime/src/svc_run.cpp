@@ -25,7 +25,7 @@ void ServeLoop(int loopId) {
     std::vector<Transport *> closing;
     uint64_t seen = ~uint64_t{0};
     const size_t fixedFds = loopId == 0 ? 2 : 1;
-    while (!state.exitRequested.load()) {
+    for (;;) {
         if (const uint64_t now = state.generation.load(); now != seen) {
             std::lock_guard guard(state.lock);
             seen = state.generation.load();
@@ -47,8 +47,8 @@ void ServeLoop(int loopId) {
         if (::poll(polled.data(), polled.size(), -1) < 0) {
             continue; // EINTR: a signal, perhaps one that ends the loop
         }
-        if (state.exitRequested.load()) {
-            break;
+        if (polled[0].revents != 0) {
+            break; // svc_exit; the event stays readable for the other loops
         }
         if (loopId == 0 && polled[1].revents != 0) {
             DrainEvent(state.changedEvent.get());
@@ -108,14 +108,14 @@ void svc_run_ex(int mode) {
         }
         state.generation.fetch_add(1);
     }
+    // Every loop has ended: the exit is used up. An svc_exit after this
+    // point stays pending and ends the next svc_run_ex at once.
     detail::DrainEvent(state.exitEvent.get());
-    state.exitRequested.store(false);
 }
 
 void svc_exit() {
-    // Only an atomic store and a write: both are safe in a signal handler.
+    // Only a write to an eventfd: safe in a signal handler.
     detail::ServiceState &state = detail::State();
-    state.exitRequested.store(true);
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(state.exitEvent.get(), &one, sizeof one);
 }
