@@ -13,8 +13,11 @@ namespace {
 
 const char kUsage[] =
     "Usage: qmxdump [options] FILE\n"
+    "       qmxdump --live ADAPTER [--count N] [--seconds S] [--write-qmx OUT] [options]\n"
+    "       qmxdump --list-adapters\n"
     "Prints the decoded rows of a capture file (with or without its header) or a\n"
-    "pcap file, one row per line, two spaces per level of nesting.\n"
+    "pcap file, one row per line, two spaces per level of nesting; or captures\n"
+    "from a network adapter and prints each frame's rows as it arrives.\n"
     "\n"
     "  --no-details            no detail lines under the layers\n"
     "  --levels STRING         up to seven characters for levels 1 to 7:\n"
@@ -29,10 +32,16 @@ const char kUsage[] =
     "  --frames A-B            only frames numbered A to B (also A, or A- for A on)\n"
     "  --write-qmx OUT         write the frames to a capture file instead of printing\n"
     "  --write-pcap OUT        write the frames to a pcap file instead of printing\n"
+    "  --live ADAPTER          capture from ADAPTER (a name --list-adapters shows)\n"
+    "    --count N             ... and stop after N frames\n"
+    "    --seconds S           ... and stop after S seconds (else at Ctrl-C)\n"
+    "  --list-adapters         list the adapters, one \"name - description\" a line\n"
     "  --help                  this text\n"
     "\n"
-    "The decoders are those of the monitor's registry settings. Exit status: 0 done,\n"
-    "1 a file that cannot be read, is refused or cannot be written, 2 bad usage.\n";
+    "The decoders are those of the monitor's registry settings. A live capture\n"
+    "takes the view and content filter options, or --write-qmx; not --page,\n"
+    "--frames or --write-pcap. Exit status: 0 done, 1 a file that cannot be read,\n"
+    "is refused or cannot be written, or a capture that cannot be made, 2 bad usage.\n";
 
 // A whole unsigned decimal number no larger than max.
 std::optional<uint32_t> Number(std::string_view text, uint32_t max) {
@@ -92,6 +101,7 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
     };
     std::vector<std::string> files;
     bool valueGiven = false, typeGiven = false, offsetGiven = false, rowsGiven = false;
+    int optionsGiven = 0;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -120,6 +130,7 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         };
         auto noValue = [&]() { return !inlineValue.has_value(); };
         std::string v;
+        ++optionsGiven;
         if (arg == "--help" && noValue()) {
             options->help = true;
         } else if (arg == "--no-details" && noValue()) {
@@ -169,13 +180,44 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         } else if (arg == "--write-pcap") {
             if (!takesValue(&v) || v.empty()) return fail("--write-pcap takes an output file");
             options->writePcap = v;
+        } else if (arg == "--list-adapters" && noValue()) {
+            options->listAdapters = true;
+        } else if (arg == "--live") {
+            if (!takesValue(&v) || v.empty()) return fail("--live takes an adapter's name");
+            options->liveAdapter = v;
+        } else if (arg == "--count") {
+            std::optional<uint32_t> n;
+            if (!takesValue(&v) || !(n = Number(v, UINT32_MAX)) || *n == 0)
+                return fail("--count takes a number of frames from 1 on");
+            options->count = *n;
+            options->countGiven = true;
+        } else if (arg == "--seconds") {
+            std::optional<uint32_t> n;
+            if (!takesValue(&v) || !(n = Number(v, UINT32_MAX)) || *n == 0)
+                return fail("--seconds takes a whole number of seconds from 1 on");
+            options->seconds = *n;
+            options->secondsGiven = true;
         } else {
             return fail("unknown option " + args[i]);
         }
     }
     if (options->help) return kExitOk;
-    if (files.size() != 1) return fail(files.empty() ? "no FILE given" : "only one FILE can be given");
-    options->file = files[0];
+    if (options->listAdapters) {
+        if (options->live()) return fail("--list-adapters and --live do not go together");
+        if (optionsGiven > 1 || !files.empty()) return fail("--list-adapters takes no other option and no FILE");
+        return kExitOk;
+    }
+    if (options->live()) {
+        if (!files.empty()) return fail("--live captures from an adapter; it takes no FILE");
+        if (options->pageGiven || rowsGiven || options->framesGiven)
+            return fail("--page, --rows-per-page and --frames choose frames of a file; they do not go with --live");
+        if (!options->writePcap.empty())
+            return fail("--write-pcap does not go with --live; capture with --write-qmx, then convert the file");
+    } else {
+        if (options->countGiven || options->secondsGiven) return fail("--count and --seconds go with --live");
+        if (files.size() != 1) return fail(files.empty() ? "no FILE given" : "only one FILE can be given");
+        options->file = files[0];
+    }
     if (valueGiven && options->protocol.empty()) return fail("--value goes with --protocol");
     if ((typeGiven || offsetGiven) && !valueGiven) return fail("--type and --offset go with --value");
     if (rowsGiven && !options->pageGiven) return fail("--rows-per-page goes with --page");

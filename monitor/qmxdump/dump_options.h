@@ -10,7 +10,7 @@
 namespace qmx::dump {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFile = 1;  // a file it cannot read, refuses or cannot write
+inline constexpr int kExitFile = 1;  // a file it cannot read, refuses or cannot write; a capture that fails
 inline constexpr int kExitUsage = 2;
 
 struct DumpOptions {
@@ -37,7 +37,16 @@ struct DumpOptions {
     std::string writePcap;
     bool help = false;
 
+    // Capture through the capture service instead of reading a file.
+    bool listAdapters = false;
+    std::string liveAdapter;      // empty: no live capture
+    bool countGiven = false;
+    uint32_t count = 0;           // frames to capture
+    bool secondsGiven = false;
+    uint32_t seconds = 0;         // how long to capture
+
     bool converting() const { return !writeQmx.empty() || !writePcap.empty(); }
+    bool live() const { return !liveAdapter.empty(); }
 };
 
 // Parses the arguments after the program name. kExitOk with the options

@@ -1,32 +1,24 @@
 // dump_run.cpp - qmxdump's run: opening the input, choosing its frames
 // (a page, a range of frame numbers), decoding them into printed rows or
-// writing them to the outputs, and the messages about what was found.
+// writing them to the outputs, and the messages about what was found. A
+// live capture and the adapter list go to live_capture.h.
 #include "dump_run.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "adapter_listing.h"
 #include "capture_pager.h"
 #include "capture_reader.h"
-#include "content_filter.h"
+#include "decoded_rows.h"
 #include "frame_outputs.h"
+#include "live_capture.h"
 #include "progress_meter.h"
-#include "text_output.h"
 
 namespace qmx::dump {
 
 namespace {
-
-// Keeps the last status text, as the monitor's status bar would show it.
-class LastStatus final : public StatusSink {
-public:
-    void ShowStatus(const char *text) override { text_ = text != nullptr ? text : ""; }
-    const std::string &text() const { return text_; }
-
-private:
-    std::string text_;
-};
 
 // What the frames handed out showed on the way, for the closing messages.
 struct FrameNotes {
@@ -93,40 +85,17 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
 int32_t RowKey(int64_t offset) { return static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX)); }
 
 int Print(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *err) {
-    ParserTable table;
-    LastStatus status;
-    table.LoadDecoders(kMonitorKey, &status);
-    if (!status.text().empty()) std::fprintf(err, "qmxdump: %s\n", status.text().c_str());
-
-    FilterSettings settings{};
-    StoreContentFilter(settings, options.protocol, options.value, options.valueType, options.offset);
-    ContentFilter filter(settings);
-    if (!options.protocol.empty()) {
-        bool known = false;
-        for (int i = 0; i < table.entryCount() && !known; ++i) known = NamesMatch(table.entry(i).name, options.protocol);
-        if (!known)
-            std::fprintf(err, "qmxdump: no decoder named \"%s\" is registered, so no rows are shown\n",
-                         options.protocol.c_str());
-        table.SetContentFilter(&filter);
-    }
-
-    TextOutput out(outFd);
-    TreePrinter printer(out);
+    DecodedRows rows(options, outFd, err);
     FrameNotes notes;
     ProgressMeter progress(reader.fileSize());
     int result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
         progress.Update(frame.offset);
-        if (!Chosen(options, frame) || out.failed()) return;
+        if (!Chosen(options, frame) || rows.failed()) return;
         notes.Note(frame);
-        table.DecodeFrame(printer, options.switches, frame.sequence, frame.timestamp, frame.data.data(),
-                          static_cast<int32_t>(frame.data.size()), RowKey(frame.offset));
+        rows.Decode(frame.sequence, frame.timestamp, frame.data, RowKey(frame.offset));
     }, err);
     progress.Finish();
-    table.SetContentFilter(nullptr);
-    if (!out.Flush()) {
-        std::fprintf(err, "qmxdump: cannot write the output: %s\n", std::strerror(out.error()));
-        return kExitFile;
-    }
+    if (rows.Finish(err) != kExitOk) return kExitFile;
     notes.Report(err, options.file.c_str());
     return result;
 }
@@ -158,6 +127,8 @@ int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
 } // namespace
 
 int RunDump(const DumpOptions &options, int outFd, FILE *err) {
+    if (options.listAdapters) return ListAdapters(outFd, err);
+    if (options.live()) return RunLive(options, outFd, err);
     CaptureReader reader;
     std::string error;
     if (reader.Open(options.file.c_str(), &error) == 0) {

@@ -113,6 +113,24 @@ TEST(DumpOptions, BadUsage) {
         {{"--no-details=1", "f"}, "--no-details"},
         {{"--write-pcap", "o.pcap", "--levels", "0", "f"}, "--write-pcap"},
         {{"--write-qmx", "o.qmx", "--protocol", "TCP", "f"}, "--write-qmx"},
+        {{"--live", "eth0", "f"}, "no FILE"},
+        {{"--live", "eth0", "--page", "1"}, "--page"},
+        {{"--live", "eth0", "--page", "1", "--rows-per-page", "5"}, "--page"},
+        {{"--live", "eth0", "--frames", "1-5"}, "--frames"},
+        {{"--live", "eth0", "--write-pcap", "o.pcap"}, "--write-pcap"},
+        {{"--live", "eth0", "--write-qmx", "o.qmx", "--no-details"}, "--write-qmx"},
+        {{"--live", ""}, "--live"},
+        {{"--live"}, "--live"},
+        {{"--live", "eth0", "--count", "0"}, "--count"},
+        {{"--live", "eth0", "--count", "4294967296"}, "--count"},
+        {{"--live", "eth0", "--seconds", "0"}, "--seconds"},
+        {{"--live", "eth0", "--seconds", "1.5"}, "--seconds"},
+        {{"--count", "5", "f"}, "--live"},
+        {{"--seconds", "5", "f"}, "--live"},
+        {{"--list-adapters", "--live", "eth0"}, "--live"},
+        {{"--list-adapters", "f"}, "--list-adapters"},
+        {{"--list-adapters", "--no-details"}, "--list-adapters"},
+        {{"--list-adapters=1"}, "--list-adapters"},
     };
     for (const Case &c : cases) {
         std::string joined;
@@ -123,6 +141,31 @@ TEST(DumpOptions, BadUsage) {
         EXPECT_EQ(Parse(c.args, &o, &error), kExitUsage);
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     }
+}
+
+TEST(DumpOptions, LiveCaptureAndAdapterList) {
+    DumpOptions live;
+    ASSERT_EQ(Parse({"--live", "eth0", "--count", "36", "--seconds=5", "--no-details", "--protocol", "IP"}, &live),
+              kExitOk);
+    EXPECT_TRUE(live.live());
+    EXPECT_EQ(live.liveAdapter, "eth0");
+    EXPECT_TRUE(live.countGiven);
+    EXPECT_EQ(live.count, 36u);
+    EXPECT_TRUE(live.secondsGiven);
+    EXPECT_EQ(live.seconds, 5u);
+    EXPECT_FALSE(live.switches.showDetails);
+    EXPECT_TRUE(live.file.empty());
+
+    DumpOptions toFile;
+    ASSERT_EQ(Parse({"--live", "replay0", "--write-qmx", "out.qmx"}, &toFile), kExitOk);
+    EXPECT_FALSE(toFile.countGiven);
+    EXPECT_FALSE(toFile.secondsGiven);
+    EXPECT_EQ(toFile.writeQmx, "out.qmx");
+
+    DumpOptions list;
+    ASSERT_EQ(Parse({"--list-adapters"}, &list), kExitOk);
+    EXPECT_TRUE(list.listAdapters);
+    EXPECT_FALSE(list.live());
 }
 
 TEST(DumpOptions, DoubleDashEndsTheOptions) {

@@ -1,7 +1,9 @@
-// qmxdump_process.cpp - running qmxdump as a child process for the tests.
+// qmxdump_process.cpp - running qmxdump (or a program that runs it) as a
+// child process for the tests.
 #include "qmxdump_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,15 +50,25 @@ std::string TestPlugin(const std::string &name) { return std::string(QMX_TEST_PL
 
 std::string Sample(const std::string &name) { return std::string(QMX_SAMPLES_DIR) + "/" + name; }
 
-Outcome RunQmxdump(const DumpRegistry &registry, const std::vector<std::string> &args, const std::string &stdoutPath) {
+std::vector<std::string> QmxdumpArgv(const std::vector<std::string> &args) {
     std::vector<std::string> argv{QMXDUMP_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(registry, argv, stdoutPath);
+    return argv;
+}
+
+Outcome RunQmxdump(const DumpRegistry &registry, const std::vector<std::string> &args, const std::string &stdoutPath) {
+    return RunProgram(registry, QmxdumpArgv(args), stdoutPath);
 }
 
 Outcome RunProgram(const DumpRegistry &registry, const std::vector<std::string> &args, const std::string &stdoutPath) {
-    std::string outPath = stdoutPath.empty() ? registry.file("stdout.txt") : stdoutPath;
-    std::string errPath = registry.file("stderr.txt");
+    return RunningProgram(registry, args, stdoutPath).Wait();
+}
+
+RunningProgram::RunningProgram(const DumpRegistry &registry, const std::vector<std::string> &args,
+                               const std::string &stdoutPath, int stdoutFd) {
+    collectOut_ = stdoutPath.empty() && stdoutFd < 0;
+    outPath_ = stdoutPath.empty() ? registry.file("stdout.txt") : stdoutPath;
+    errPath_ = registry.file("stderr.txt");
 
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e)
@@ -74,22 +86,37 @@ Outcome RunProgram(const DumpRegistry &registry, const std::vector<std::string> 
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + args.at(0) + ": " + std::strerror(spawned));
-    int wstatus = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid, &wstatus, 0);
-    } while (waited < 0 && errno == EINTR);
+}
+
+RunningProgram::~RunningProgram() {
+    if (ended_) return;
+    kill(pid_, SIGKILL);
+    Wait();
+}
+
+bool RunningProgram::Ended() {
+    if (!ended_ && waitpid(pid_, &wstatus_, WNOHANG) == pid_) ended_ = true;
+    return ended_;
+}
+
+Outcome RunningProgram::Wait() {
+    while (!ended_) {
+        pid_t waited = waitpid(pid_, &wstatus_, 0);
+        if (waited == pid_ || (waited < 0 && errno != EINTR)) ended_ = true;
+    }
     Outcome outcome;
-    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    if (stdoutPath.empty()) outcome.out = ReadText(outPath);
-    outcome.err = ReadText(errPath);
+    outcome.status = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : -1;
+    if (collectOut_) outcome.out = ReadText(outPath_);
+    outcome.err = ReadText(errPath_);
     return outcome;
 }
 

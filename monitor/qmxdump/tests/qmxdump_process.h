@@ -2,6 +2,8 @@
 // private registry and collects its exit status, stdout and stderr.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,36 @@ private:
 // then not collected).
 Outcome RunProgram(const DumpRegistry &registry, const std::vector<std::string> &argv,
                    const std::string &stdoutPath = "");
+
+// A program started as RunProgram starts it, running on while the test goes
+// on. stdout goes to stdoutPath, or to the descriptor stdoutFd when it is not
+// -1 (its content is then not collected), else to a file that Wait reads.
+class RunningProgram {
+public:
+    RunningProgram(const DumpRegistry &registry, const std::vector<std::string> &argv,
+                   const std::string &stdoutPath = "", int stdoutFd = -1);
+    // Kills and collects a program that still runs.
+    ~RunningProgram();
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    pid_t pid() const { return pid_; }
+    const std::string &stdoutPath() const { return outPath_; }
+    // True once the program has ended (it is then collected).
+    bool Ended();
+    // Waits for the end; the exit status and what it wrote.
+    Outcome Wait();
+
+private:
+    pid_t pid_ = -1;
+    int wstatus_ = 0;
+    bool ended_ = false;
+    bool collectOut_ = false;
+    std::string outPath_, errPath_;
+};
+
+// The command line of qmxdump with the arguments.
+std::vector<std::string> QmxdumpArgv(const std::vector<std::string> &args);
 
 // Runs qmxdump with the arguments, the registry and TZ=UTC; stdout goes to
 // stdoutPath when one is given (its content is then not collected).

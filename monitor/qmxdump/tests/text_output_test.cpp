@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "text_output.h"
 
@@ -55,6 +56,35 @@ TEST_F(TextOutputTest, ControlCharactersBecomeDots) {
         printer.InsertRow(kNoRow, "GET /\r\n\x1b[2Jx\tz\x7f\xe9", 1, 0);
     }
     EXPECT_EQ(Written(), "GET /...[2Jx.z.\xe9\n");
+}
+
+TEST_F(TextOutputTest, EveryLengthIndentAndPlaceOfAControlCharacter) {
+    // Rows are filtered in blocks of 16 bytes inside the buffer: lines of
+    // every length around the block size, with a control character at every
+    // place, through a buffer that they fill unevenly and one they exceed.
+    for (size_t bufferSize : {size_t{40}, size_t{64 * 1024}}) {
+        std::string expected;
+        {
+            TextOutput out(fd_, bufferSize);
+            for (size_t length = 0; length <= 50; ++length) {
+                for (size_t place = 0; place <= length; ++place) {
+                    std::string text(length, 'a');
+                    std::string shown = text;
+                    if (place < length) {
+                        text[place] = '\x01';
+                        shown[place] = '.';
+                    }
+                    size_t indent = 2 * (place % 10); // up to 18 blanks
+                    out.AppendLine(indent, text);
+                    expected += std::string(indent, ' ') + shown + "\n";
+                }
+            }
+            EXPECT_TRUE(out.Flush());
+        }
+        EXPECT_EQ(Written(), expected) << "buffer of " << bufferSize;
+        ASSERT_EQ(ftruncate(fd_, 0), 0);
+        ASSERT_EQ(lseek(fd_, 0, SEEK_SET), 0);
+    }
 }
 
 TEST(TextOutput, ReportsAFailedWrite) {

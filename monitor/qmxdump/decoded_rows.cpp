@@ -1,0 +1,55 @@
+// decoded_rows.cpp - loading the decoders and the content filter for
+// qmxdump's printed rows, and decoding frames into them.
+#include "decoded_rows.h"
+
+#include <cstring>
+#include <string>
+
+#include "dump_run.h"
+
+namespace qmx::dump {
+
+namespace {
+
+// Keeps the last status text, as the monitor's status bar would show it.
+class LastStatus final : public StatusSink {
+public:
+    void ShowStatus(const char *text) override { text_ = text != nullptr ? text : ""; }
+    const std::string &text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+} // namespace
+
+DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
+    : switches_(options.switches), out_(outFd) {
+    LastStatus status;
+    table_.LoadDecoders(kMonitorKey, &status);
+    if (!status.text().empty()) std::fprintf(err, "qmxdump: %s\n", status.text().c_str());
+
+    StoreContentFilter(settings_, options.protocol, options.value, options.valueType, options.offset);
+    if (options.protocol.empty()) return;
+    bool known = false;
+    for (int i = 0; i < table_.entryCount() && !known; ++i) known = NamesMatch(table_.entry(i).name, options.protocol);
+    if (!known)
+        std::fprintf(err, "qmxdump: no decoder named \"%s\" is registered, so no rows are shown\n",
+                     options.protocol.c_str());
+    table_.SetContentFilter(&filter_);
+}
+
+DecodedRows::~DecodedRows() { table_.SetContentFilter(nullptr); }
+
+void DecodedRows::Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey) {
+    table_.DecodeFrame(printer_, switches_, sequence, timestamp, frame.data(), static_cast<int32_t>(frame.size()),
+                       rowKey);
+}
+
+int DecodedRows::Finish(FILE *err) {
+    if (out_.Flush()) return kExitOk;
+    std::fprintf(err, "qmxdump: cannot write the output: %s\n", std::strerror(out_.error()));
+    return kExitFile;
+}
+
+} // namespace qmx::dump

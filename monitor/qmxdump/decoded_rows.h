@@ -1,0 +1,46 @@
+// decoded_rows.h - qmxdump's printed form of frames: the monitor's decoders
+// loaded from the registry, the content filter of the options, and the tree
+// printer that the decode chain writes rows into. Shared by the run over a
+// file and the live capture.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "content_filter.h"
+#include "dump_options.h"
+#include "parser_table.h"
+#include "text_output.h"
+
+namespace qmx::dump {
+
+class DecodedRows {
+public:
+    // Loads the decoders as the monitor does and sets the options' content
+    // filter; the last status text of the loading, and a protocol that no
+    // decoder has, are reported on err.
+    DecodedRows(const DumpOptions &options, int outFd, FILE *err);
+    ~DecodedRows();
+    DecodedRows(const DecodedRows &) = delete;
+    DecodedRows &operator=(const DecodedRows &) = delete;
+
+    // Decodes one frame into printed rows; the walk runs under the table's
+    // lock, whichever thread calls.
+    void Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey);
+    // Writes what is buffered; false once any write has failed.
+    bool Flush() { return out_.Flush(); }
+    bool failed() const { return out_.failed(); }
+    // Flushes, and reports a failed output on err. kExitOk or kExitFile.
+    int Finish(FILE *err);
+
+private:
+    ViewSwitches switches_;
+    FilterSettings settings_{};
+    ContentFilter filter_{settings_};
+    ParserTable table_;
+    TextOutput out_;
+    TreePrinter printer_{out_};
+};
+
+} // namespace qmx::dump
