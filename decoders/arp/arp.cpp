@@ -33,9 +33,11 @@ ParseStatus Summarise(const uint8_t *frame, int32_t frameLength, int32_t offset,
     if (!reader.has(offset, kFixedLength)) return PARSE_REJECTED;
     qmx::BeginSummary(result, offset);
     result->headerLength = reader.remaining(offset);
-    qmx::SetSummary(result, format, OperationWord(*reader.u16be(offset + kOperationAt)),
-                    qmx::FormatIp(reader.bytes(offset + kSenderIpAt, 4)).c_str(),
-                    qmx::FormatIp(reader.bytes(offset + kTargetIpAt, 4)).c_str());
+    // The fixed fields, tested above, hold both addresses.
+    auto sender = reader.bytes(offset + kSenderIpAt, 4);
+    auto target = reader.bytes(offset + kTargetIpAt, 4);
+    qmx::SetSummary(result, format, OperationWord(*reader.u16be(offset + kOperationAt)), QMX_IP_ARGS(sender),
+                    QMX_IP_ARGS(target));
     return PARSE_OK;
 }
 
@@ -56,13 +58,13 @@ ParseStatus Detail(const uint8_t *frame, int32_t frameLength, int32_t offset, De
     if (auto v = reader.u8(o + kProtocolSizeAt)) out.add(o + kProtocolSizeAt, 1, "Protocol address size  : %u", *v);
     if (auto v = reader.u16be(o + kOperationAt)) out.add(o + kOperationAt, 2, "Operation              : %u", *v);
     if (auto mac = reader.bytes(o + kSenderMacAt, 6); !mac.empty())
-        out.add(o + kSenderMacAt, 6, "Sender ethernet address: %s", qmx::FormatMac(mac).c_str());
+        out.add(o + kSenderMacAt, 6, "Sender ethernet address: " QMX_MAC_FORMAT, QMX_MAC_ARGS(mac));
     if (auto ip = reader.bytes(o + kSenderIpAt, 4); !ip.empty())
-        out.add(o + kSenderIpAt, 4, "Sender IP address      : %s", qmx::FormatIp(ip).c_str());
+        out.add(o + kSenderIpAt, 4, "Sender IP address      : " QMX_IP_FORMAT, QMX_IP_ARGS(ip));
     if (auto mac = reader.bytes(o + kTargetMacAt, 6); !mac.empty())
-        out.add(o + kTargetMacAt, 6, "Target ethernet address: %s", qmx::FormatMac(mac).c_str());
+        out.add(o + kTargetMacAt, 6, "Target ethernet address: " QMX_MAC_FORMAT, QMX_MAC_ARGS(mac));
     if (auto ip = reader.bytes(o + kTargetIpAt, 4); !ip.empty())
-        out.add(o + kTargetIpAt, 4, "Target IP address      : %s", qmx::FormatIp(ip).c_str());
+        out.add(o + kTargetIpAt, 4, "Target IP address      : " QMX_IP_FORMAT, QMX_IP_ARGS(ip));
     *count = out.count();
     return PARSE_OK;
 }
@@ -74,7 +76,8 @@ constexpr uint8_t kRarpType[] = {0x80, 0x35};
 
 QMX_PLUGIN_EXPORT ParseStatus QmxParseSummaryARP(const uint8_t *frame, int32_t frameLength, int32_t offset,
                                                 SummaryResult *result) {
-    return Summarise(frame, frameLength, offset, result, "ARP  %s  Sender IP: %s  Target IP: %s");
+    return Summarise(frame, frameLength, offset, result,
+                     "ARP  %s  Sender IP: " QMX_IP_FORMAT "  Target IP: " QMX_IP_FORMAT);
 }
 
 QMX_PLUGIN_EXPORT ParseStatus QmxParseDetailsARP(const uint8_t *frame, int32_t frameLength, int32_t offset,
@@ -84,7 +87,8 @@ QMX_PLUGIN_EXPORT ParseStatus QmxParseDetailsARP(const uint8_t *frame, int32_t f
 
 QMX_PLUGIN_EXPORT ParseStatus QmxParseSummaryRARP(const uint8_t *frame, int32_t frameLength, int32_t offset,
                                                  SummaryResult *result) {
-    return Summarise(frame, frameLength, offset, result, "RARP %s  Sender IP: %s  Target IP: %s");
+    return Summarise(frame, frameLength, offset, result,
+                     "RARP %s  Sender IP: " QMX_IP_FORMAT "  Target IP: " QMX_IP_FORMAT);
 }
 
 QMX_PLUGIN_EXPORT ParseStatus QmxParseDetailsRARP(const uint8_t *frame, int32_t frameLength, int32_t offset,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace qmx {
 
@@ -13,10 +14,9 @@ TextBuilder::TextBuilder(char *buffer, size_t size) : buffer_(buffer), size_(buf
 }
 
 void TextBuilder::append(std::string_view text) {
-    for (char c : text) {
-        if (full()) break;
-        buffer_[length_++] = c;
-    }
+    size_t n = std::min(text.size(), room());
+    if (n != 0) std::memcpy(buffer_ + length_, text.data(), n);
+    length_ += n;
     terminate();
 }
 
@@ -41,15 +41,33 @@ void TextBuilder::clear() {
     terminate();
 }
 
+std::string_view TextUntil(const FrameReader &frame, int64_t pos, int32_t max, std::string_view ends) {
+    std::string_view text = frame.text(pos, std::min<int64_t>(max, frame.remaining(pos)));
+    for (char end : ends) text = text.substr(0, text.find(end));
+    return text;
+}
+
+size_t PrintableRun(std::string_view text) {
+    auto printable = [](char c) { return IsPrintable(static_cast<uint8_t>(c)); };
+    return static_cast<size_t>(std::find_if_not(text.begin(), text.end(), printable) - text.begin());
+}
+
 int32_t AppendUntilCarriageReturn(TextBuilder &text, const FrameReader &frame, int64_t pos, int32_t max,
                                   Unprintable unprintable) {
-    int32_t copied = 0;
-    for (auto byte = frame.u8(pos); byte && *byte != kCarriageReturn && copied < max; byte = frame.u8(++pos)) {
-        bool dot = unprintable == Unprintable::AsDot && !IsPrintable(*byte);
-        text.push(dot ? '.' : static_cast<char>(*byte));
-        ++copied;
+    std::string_view line = TextUntil(frame, pos, max, "\r");
+    if (unprintable == Unprintable::Keep) {
+        text.append(line);
+        return static_cast<int32_t>(line.size());
     }
-    return copied;
+    // Printable runs are appended whole, each byte between them as a dot.
+    for (std::string_view rest = line; !rest.empty();) {
+        size_t run = PrintableRun(rest);
+        text.append(rest.substr(0, run));
+        if (run == rest.size()) break;
+        text.push('.');
+        rest.remove_prefix(run + 1);
+    }
+    return static_cast<int32_t>(line.size());
 }
 
 int64_t SkipLineEnds(const FrameReader &frame, int64_t pos) {

@@ -116,7 +116,8 @@ void WriteOptionText(const FrameReader &frame, const Option &option, TextBuilder
     case Value::None:
         break;
     case Value::Address:
-        text.appendf("%s", FormatIp(ValueBytes(frame, option, 4)).c_str());
+        if (auto address = ValueBytes(frame, option, 4); !address.empty())
+            text.appendf(QMX_IP_FORMAT, QMX_IP_ARGS(address));
         break;
     case Value::Characters:
         text.append(frame.text(option.valueAt(), option.valueLength()));

@@ -24,13 +24,13 @@ constexpr uint8_t kClientPort[] = {0x00, 0x44}; // 68
 #if defined(QMX_BUILD_DHCP)
 constexpr bool kDhcpBuild = true;
 constexpr char kName[] = "DHCP - Dynamic Host Configuration Protocol";
-#define QMX_BOOTP_SUMMARY_FORMAT "DHCP  opcode: %u - %s  client IP: %s  server IP: %s"
+#define QMX_BOOTP_SUMMARY_FORMAT "DHCP  opcode: %u - %s  client IP: " QMX_IP_FORMAT "  server IP: " QMX_IP_FORMAT
 #define QMX_BOOTP_SUMMARY_ENTRY QmxParseSummaryDHCP
 #define QMX_BOOTP_DETAILS_ENTRY QmxParseDetailsDHCP
 #elif defined(QMX_BUILD_BOOTP)
 constexpr bool kDhcpBuild = false;
 constexpr char kName[] = "BOOTP - Bootstrap Protocol";
-#define QMX_BOOTP_SUMMARY_FORMAT "BOOTP  opcode: %u - %s  client IP: %s  server IP: %s"
+#define QMX_BOOTP_SUMMARY_FORMAT "BOOTP  opcode: %u - %s  client IP: " QMX_IP_FORMAT "  server IP: " QMX_IP_FORMAT
 #define QMX_BOOTP_SUMMARY_ENTRY QmxParseSummaryBOOTP
 #define QMX_BOOTP_DETAILS_ENTRY QmxParseDetailsBOOTP
 #else
@@ -57,9 +57,11 @@ QMX_PLUGIN_EXPORT ParseStatus QMX_BOOTP_SUMMARY_ENTRY(const uint8_t *frame, int3
     uint8_t opcode = *reader.u8(offset + bootp::kOpcodeAt);
     qmx::BeginSummary(result, offset);
     result->headerLength = reader.remaining(offset);
-    qmx::SetSummary(result, QMX_BOOTP_SUMMARY_FORMAT, opcode, opcode == 1 ? "request" : "reply",
-                    qmx::FormatIp(reader.bytes(offset + bootp::kClientAddressAt, 4)).c_str(),
-                    qmx::FormatIp(reader.bytes(offset + bootp::kServerAddressAt, 4)).c_str());
+    // The fields tested above hold both addresses.
+    auto client = reader.bytes(offset + bootp::kClientAddressAt, 4);
+    auto server = reader.bytes(offset + bootp::kServerAddressAt, 4);
+    qmx::SetSummary(result, QMX_BOOTP_SUMMARY_FORMAT, opcode, opcode == 1 ? "request" : "reply", QMX_IP_ARGS(client),
+                    QMX_IP_ARGS(server));
     return PARSE_OK;
 }
 

@@ -23,17 +23,18 @@ QMX_PLUGIN_EXPORT ParseStatus QmxParseSummaryEthernet(const uint8_t *frame, int3
     if (type) {
         result->headerLength = kHeaderLength;
         qmx::SetNextKey(result, reader.bytes(offset + kTypeAt, 2), QMX_KEYSPACE_ETHERNET);
-        qmx::SetSummary(result, "  %s  %s  %04X", qmx::FormatMac(destination).c_str(),
-                        qmx::FormatMac(source).c_str(), *type);
+        qmx::SetSummary(result, "  " QMX_MAC_FORMAT "  " QMX_MAC_FORMAT "  %04X", QMX_MAC_ARGS(destination),
+                        QMX_MAC_ARGS(source), *type);
         return PARSE_OK;
     }
     // A runt frame: it still gets its row, with the addresses it holds, and
     // the chain ends with it.
     result->headerLength = reader.remaining(offset);
     if (!source.empty())
-        qmx::SetSummary(result, "  %s  %s", qmx::FormatMac(destination).c_str(), qmx::FormatMac(source).c_str());
+        qmx::SetSummary(result, "  " QMX_MAC_FORMAT "  " QMX_MAC_FORMAT, QMX_MAC_ARGS(destination),
+                        QMX_MAC_ARGS(source));
     else if (!destination.empty())
-        qmx::SetSummary(result, "  %s", qmx::FormatMac(destination).c_str());
+        qmx::SetSummary(result, "  " QMX_MAC_FORMAT, QMX_MAC_ARGS(destination));
     return PARSE_OK;
 }
 

@@ -12,7 +12,7 @@ constexpr uint32_t kMaxDetailLines = 20;
 constexpr int32_t kSummaryExamined = 249;
 constexpr int32_t kLineExamined = QMX_TEXT_SIZE - 1;
 constexpr uint8_t kHttpPort[] = {0x00, 0x50}; // 80
-constexpr uint8_t kTab = 0x09;
+constexpr char kTab = '\t';
 
 // What one look at a line found: the bytes examined before its end, and how
 // many of them were kept as text or dropped.
@@ -25,20 +25,23 @@ struct LineScan {
 
 // Examines up to max bytes from pos before a carriage return or line feed,
 // writing the printable ones (and, with tabs, a tab as a blank) to text.
+// Printable runs are appended whole, the bytes between them one by one.
 LineScan ScanLine(const qmx::FrameReader &frame, int64_t pos, int32_t max, bool keepTabs, qmx::TextBuilder &text) {
+    std::string_view line = qmx::TextUntil(frame, pos, max, "\r\n");
     LineScan scan;
-    for (auto byte = frame.u8(pos); byte && *byte != qmx::kCarriageReturn && *byte != qmx::kLineFeed &&
-                                    scan.examined < max;
-         byte = frame.u8(pos + ++scan.examined)) {
-        if (qmx::IsPrintable(*byte)) {
-            text.push(static_cast<char>(*byte));
-            ++scan.kept;
-        } else if (keepTabs && *byte == kTab) {
+    scan.examined = static_cast<int32_t>(line.size());
+    while (!line.empty()) {
+        size_t run = qmx::PrintableRun(line);
+        text.append(line.substr(0, run));
+        scan.kept += static_cast<int32_t>(run);
+        if (run == line.size()) break;
+        if (keepTabs && line[run] == kTab) {
             text.push(' ');
             ++scan.kept;
         } else {
             ++scan.dropped;
         }
+        line.remove_prefix(run + 1);
     }
     return scan;
 }

@@ -41,9 +41,11 @@ QMX_PLUGIN_EXPORT ParseStatus QmxParseSummaryIP(const uint8_t *frame, int32_t fr
     // header; a later one ends the chain here instead of being read as one.
     bool laterFragment = (*reader.u16be(offset + kFlagsFragmentAt) & kFragmentOffsetMask) != 0;
     if (!laterFragment) qmx::SetNextKey(result, reader.bytes(offset + kProtocolAt, 1), QMX_KEYSPACE_IP_PROTOCOL);
-    qmx::SetSummary(result, "IP  src: %s  dest: %s  prot: %-2u",
-                    qmx::FormatIp(reader.bytes(offset + kSourceAt, 4)).c_str(),
-                    qmx::FormatIp(reader.bytes(offset + kDestinationAt, 4)).c_str(), protocol);
+    // The fixed header, tested above, holds both addresses.
+    auto source = reader.bytes(offset + kSourceAt, 4);
+    auto destination = reader.bytes(offset + kDestinationAt, 4);
+    qmx::SetSummary(result, "IP  src: " QMX_IP_FORMAT "  dest: " QMX_IP_FORMAT "  prot: %-2u", QMX_IP_ARGS(source),
+                    QMX_IP_ARGS(destination), protocol);
     return PARSE_OK;
 }
 
@@ -68,9 +70,9 @@ QMX_PLUGIN_EXPORT ParseStatus QmxParseDetailsIP(const uint8_t *frame, int32_t fr
     if (auto v = reader.u8(o + kProtocolAt)) out.add(o + kProtocolAt, 1, "Protocol       : %-2u", *v);
     if (auto v = reader.u16be(o + kChecksumAt)) out.add(o + kChecksumAt, 2, "Checksum       : %04Xh", *v);
     if (auto ip = reader.bytes(o + kSourceAt, 4); !ip.empty())
-        out.add(o + kSourceAt, 4, "Source IP      : %s", qmx::FormatIp(ip).c_str());
+        out.add(o + kSourceAt, 4, "Source IP      : " QMX_IP_FORMAT, QMX_IP_ARGS(ip));
     if (auto ip = reader.bytes(o + kDestinationAt, 4); !ip.empty())
-        out.add(o + kDestinationAt, 4, "Dest IP        : %s", qmx::FormatIp(ip).c_str());
+        out.add(o + kDestinationAt, 4, "Dest IP        : " QMX_IP_FORMAT, QMX_IP_ARGS(ip));
     *count = out.count();
     return PARSE_OK;
 }

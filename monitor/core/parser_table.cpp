@@ -1,8 +1,8 @@
 // parser_table.cpp - loading the decoder plug-ins and walking frames
 // through them (the decode chain).
 //
-// Sections: item data and time texts; loading; single steps (summary,
-// details); selection of decoders; the walks (DecodeFrame, FirstShownLayer).
+// Sections: time texts; loading; single steps (summary, details); selection
+// of decoders; the walks (DecodeFrame, FirstShownLayer).
 #include "parser_table.h"
 
 #include <dlfcn.h>
@@ -17,23 +17,44 @@ namespace qmx {
 
 namespace reg = zephrane::registry;
 
-// ---- Item data and time texts -------------------------------------------
+// ---- Time texts ------------------------------------------------------------
 
-int32_t PackItemData(int32_t offset, int32_t length) {
-    uint32_t off = static_cast<uint32_t>(std::clamp(offset, 0, 0xFFFF));
-    uint32_t len = static_cast<uint32_t>(std::clamp(length, 0, 0x7FFF));
-    return static_cast<int32_t>(0x80000000u | len << 16 | off);
+// The time text's format, also spliced into the top-level row's format so
+// that the whole prefix of a frame's row takes one snprintf call.
+#define QMX_TIMESTAMP_FORMAT "%02d:%02d:%02d.%03d"
+
+namespace {
+
+// The fields of QMX_TIMESTAMP_FORMAT for a millisecond time stamp.
+struct TimeFields {
+    int hours, minutes, seconds, milliseconds;
+};
+
+TimeFields SplitTimestamp(uint32_t t) {
+    return {static_cast<int>(t / 3600000), static_cast<int>((t / 1000 % 3600) / 60),
+            static_cast<int>((t / 1000 % 3600) % 60), static_cast<int>(t % 1000)};
 }
 
+// The text of a frame's top-level row: its number, its time and the
+// summary. false, leaving the summary to stand alone, when they do not fit
+// the 255 characters of a row.
+bool FormatFrameRow(char (&row)[QMX_TEXT_SIZE], uint32_t sequence, uint32_t timestamp, const char *summary) {
+    TimeFields f = SplitTimestamp(timestamp);
+    int n = std::snprintf(row, sizeof row, "%8lu  " QMX_TIMESTAMP_FORMAT "  %s", static_cast<unsigned long>(sequence),
+                          f.hours, f.minutes, f.seconds, f.milliseconds, summary);
+    return n >= 0 && n < QMX_TEXT_SIZE;
+}
+
+} // namespace
+
 void FormatTimestamp(uint32_t t, char *buffer, size_t size) {
-    std::snprintf(buffer, size, "%02d:%02d:%02d.%03d", static_cast<int>(t / 3600000),
-                  static_cast<int>((t / 1000 % 3600) / 60), static_cast<int>((t / 1000 % 3600) % 60),
-                  static_cast<int>(t % 1000));
+    TimeFields f = SplitTimestamp(t);
+    std::snprintf(buffer, size, QMX_TIMESTAMP_FORMAT, f.hours, f.minutes, f.seconds, f.milliseconds);
 }
 
 // ---- Construction and loading -------------------------------------------
 
-ParserTable::ParserTable() : lineTexts_(std::make_unique<char[][QMX_TEXT_SIZE]>(kDetailSlots)) {}
+ParserTable::ParserTable() = default;
 
 ParserTable::~ParserTable() {
     for (void *library : libraries_) dlclose(library);
@@ -146,11 +167,9 @@ int ParserTable::EntryName(int index, char *buffer, size_t size) const {
 
 // ---- Single steps --------------------------------------------------------
 
-int ParserTable::RunSummary(int index, const uint8_t *frame, int32_t frameLength, char *summaryText,
-                            int32_t *offset, int32_t *headerLength) {
-    if (index < 0 || index >= entryCount_) return 0;
+bool ParserTable::Summarise(int index, const uint8_t *frame, int32_t frameLength, SummaryResult &result) {
+    if (index < 0 || index >= entryCount_) return false;
     ParserEntry &e = entries_[static_cast<size_t>(index)];
-    SummaryResult result;
     std::memset(&result, 0, sizeof result);
     if (e.keyLength == 0 && e.level >= 2) {
         // A keyless decoder may hand the keys of the level below on unchanged.
@@ -172,7 +191,7 @@ int ParserTable::RunSummary(int index, const uint8_t *frame, int32_t frameLength
                 static_cast<int64_t>(result.offset) + result.headerLength <= std::max(frameLength, 0);
     if (status != PARSE_OK || !sane) {
         e.decoded = 0;
-        return 0;
+        return false;
     }
     e.decoded = 1;
     LayerState &state = layerStates_[static_cast<size_t>(e.level - 1)];
@@ -184,37 +203,48 @@ int ParserTable::RunSummary(int index, const uint8_t *frame, int32_t frameLength
     state.nextAltKeyLength = result.nextAltKeyLength;
     std::memcpy(state.nextKeySpace, result.nextKeySpace, sizeof state.nextKeySpace);
     state.nextKeySpaceLength = result.nextKeySpaceLength;
-    if (summaryText != nullptr) {
-        result.summary[QMX_TEXT_SIZE - 1] = '\0';
-        std::memcpy(summaryText, result.summary, std::strlen(result.summary) + 1);
-    }
+    result.summary[QMX_TEXT_SIZE - 1] = '\0';
+    return true;
+}
+
+int ParserTable::RunSummary(int index, const uint8_t *frame, int32_t frameLength, char *summaryText,
+                            int32_t *offset, int32_t *headerLength) {
+    SummaryResult result;
+    if (!Summarise(index, frame, frameLength, result)) return 0;
+    if (summaryText != nullptr) std::memcpy(summaryText, result.summary, std::strlen(result.summary) + 1);
     if (offset != nullptr) *offset = result.offset;
     if (headerLength != nullptr) *headerLength = result.headerLength;
     return 1;
 }
 
+// Runs the details entry of a valid index into the pool (LoadDecoders has
+// filled it); returns the number of lines to use, each text cut to 255
+// characters in place, or -1 when the entry failed.
+int32_t ParserTable::FillDetailPool(int index, const uint8_t *frame, int32_t frameLength, int32_t capacity) {
+    const ParserEntry &e = entries_[static_cast<size_t>(index)];
+    capacity = std::clamp(capacity, 0, static_cast<int32_t>(kDetailSlots));
+    int32_t filled = capacity;
+    if (e.parseDetails(frame, frameLength, e.layerOffset, detailPool_.data(), &filled) != PARSE_OK) return -1;
+    int32_t limit = std::max(std::min({filled, maxDetailLines_, capacity}), 0);
+    for (int32_t i = 0; i < limit; ++i) detailPool_[static_cast<size_t>(i)]->text[QMX_TEXT_SIZE - 1] = '\0';
+    return limit;
+}
+
 int ParserTable::RunDetails(int index, const uint8_t *frame, int32_t frameLength, char (*texts)[QMX_TEXT_SIZE],
                             int32_t *count, int32_t *offsets, int32_t *lengths) {
     if (index < 0 || index >= entryCount_ || count == nullptr || detailPool_.empty()) return 0;
-    const ParserEntry &e = entries_[static_cast<size_t>(index)];
-    int32_t capacity = std::clamp(*count, 0, static_cast<int32_t>(kDetailSlots));
-    int32_t filled = capacity;
-    ParseStatus status = e.parseDetails(frame, frameLength, e.layerOffset, detailPool_.data(), &filled);
-    if (status != PARSE_OK) {
+    int32_t lines = FillDetailPool(index, frame, frameLength, *count);
+    if (lines < 0) {
         *count = 0;
         return 0;
     }
-    int32_t limit = std::min({filled, maxDetailLines_, capacity});
-    int32_t copied = 0;
-    for (; copied < limit; ++copied) {
-        const DetailLine &line = *detailPool_[static_cast<size_t>(copied)];
-        size_t n = strnlen(line.text, QMX_TEXT_SIZE - 1);
-        std::memcpy(texts[copied], line.text, n);
-        texts[copied][n] = '\0';
-        offsets[copied] = line.offset;
-        lengths[copied] = line.length;
+    for (int32_t i = 0; i < lines; ++i) {
+        const DetailLine &line = *detailPool_[static_cast<size_t>(i)];
+        std::memcpy(texts[i], line.text, std::strlen(line.text) + 1);
+        offsets[i] = line.offset;
+        lengths[i] = line.length;
     }
-    *count = copied;
+    *count = lines;
     return 1;
 }
 
@@ -228,18 +258,22 @@ int ParserTable::FindRootParser() const {
     return -1;
 }
 
+// True when the first n bytes of a and b agree. Most entries a search
+// passes differ from the key in its first byte, so that is tested before
+// the library call.
+static bool SameBytes(const uint8_t *a, const uint8_t *b, int32_t n) {
+    return n == 0 || (a[0] == b[0] && std::memcmp(a, b, static_cast<size_t>(n)) == 0);
+}
+
 int ParserTable::FindNextParser(int start, const LayerState &state) const {
     if (state.nextKeyLength == 0) return -1;
     for (int i = std::max(start, 0); i < entryCount_; ++i) {
         const ParserEntry &e = entries_[static_cast<size_t>(i)];
         if (e.keyLength == 0 && e.level == state.level + 1) return i;
         bool keyMatches =
-            std::memcmp(e.key, state.nextKey, static_cast<size_t>(state.nextKeyLength)) == 0 ||
-            (state.nextAltKeyLength != 0 &&
-             std::memcmp(e.altKey, state.nextAltKey, static_cast<size_t>(state.nextAltKeyLength)) == 0);
-        bool spaceMatches =
-            std::memcmp(e.keySpace, state.nextKeySpace, static_cast<size_t>(state.nextKeySpaceLength)) == 0;
-        if (keyMatches && spaceMatches) return i;
+            SameBytes(e.key, state.nextKey, state.nextKeyLength) ||
+            (state.nextAltKeyLength != 0 && SameBytes(e.altKey, state.nextAltKey, state.nextAltKeyLength));
+        if (keyMatches && SameBytes(e.keySpace, state.nextKeySpace, state.nextKeySpaceLength)) return i;
     }
     return -1;
 }
@@ -285,43 +319,29 @@ void ParserTable::DecodeFrame(RowSink &view, const ViewSwitches &switches, uint3
     RowHandle parent = kNoRow;
     RowHandle last = kNoRow;
     while (walk.entry >= 0) {
-        char summary[QMX_TEXT_SIZE];
-        int32_t offset = 0;
-        int32_t headerLength = 0;
-        bool succeeded = RunSummary(walk.entry, frame, frameLength, summary, &offset, &headerLength) == 1;
+        SummaryResult result;
+        bool succeeded = Summarise(walk.entry, frame, frameLength, result);
         bool shown = succeeded &&
                      (contentFilter_ == nullptr || !contentFilter_->Rejects(*this, walk.entry, frame, frameLength)) &&
                      switches.levelShown[static_cast<size_t>(walk.level - 1)];
         if (shown) {
             char rowText[QMX_TEXT_SIZE];
-            const char *text = summary;
+            const char *text = result.summary;
             int32_t itemData;
             if (parent == kNoRow) {
-                char time[32];
-                FormatTimestamp(timestamp, time, sizeof time);
-                char prefix[64];
-                int prefixLength = std::snprintf(prefix, sizeof prefix, "%8lu  %s  ",
-                                                 static_cast<unsigned long>(sequence), time);
-                size_t summaryLength = std::strlen(summary);
-                if (prefixLength >= 0 && static_cast<size_t>(prefixLength) + summaryLength < QMX_TEXT_SIZE) {
-                    std::memcpy(rowText, prefix, static_cast<size_t>(prefixLength));
-                    std::memcpy(rowText + prefixLength, summary, summaryLength + 1);
-                    text = rowText;
-                }
+                if (FormatFrameRow(rowText, sequence, timestamp, result.summary)) text = rowText;
                 itemData = rowKey;
             } else {
-                itemData = PackItemData(offset, headerLength);
+                itemData = PackItemData(result.offset, result.headerLength);
             }
             RowHandle row = view.InsertRow(parent, text, walk.level, itemData);
             last = row;
             if (switches.showDetails && row != kNoRow) {
-                int32_t count = kDetailSlots;
-                if (RunDetails(walk.entry, frame, frameLength, lineTexts_.get(), &count, lineOffsets_.data(),
-                               lineLengths_.data()) == 1) {
-                    for (int32_t i = 0; i < count; ++i)
-                        view.InsertRow(row, lineTexts_[i], 0,
-                                       PackItemData(lineOffsets_[static_cast<size_t>(i)],
-                                                    lineLengths_[static_cast<size_t>(i)]));
+                // The rows take the lines straight from the pool.
+                int32_t lines = FillDetailPool(walk.entry, frame, frameLength, kDetailSlots);
+                for (int32_t i = 0; i < lines; ++i) {
+                    const DetailLine &line = *detailPool_[static_cast<size_t>(i)];
+                    view.InsertRow(row, line.text, 0, PackItemData(line.offset, line.length));
                 }
             }
         }

@@ -9,7 +9,8 @@
 
 namespace qmx::dump {
 
-TextOutput::TextOutput(int fd, size_t bufferSize) : fd_(fd), buffer_(std::max<size_t>(bufferSize, 1)) {}
+TextOutput::TextOutput(int fd, size_t bufferSize)
+    : fd_(fd), capacity_(std::max<size_t>(bufferSize, 1)), buffer_(capacity_ + kBlock) {}
 
 TextOutput::~TextOutput() { Flush(); }
 
@@ -32,15 +33,23 @@ static char Printable(char c) {
 }
 
 void TextOutput::AppendLine(size_t indent, std::string_view text) {
+    static constexpr char kBlanks[kBlock + 1] = "                ";
     size_t need = indent + text.size() + 1;
-    if (need > buffer_.size() - used_) Drain();
-    if (need <= buffer_.size() - used_) {
-        // The common case, a row that fits: written straight into the buffer.
+    if (need > capacity_ - used_) Drain();
+    if (need <= capacity_ - used_ && indent <= kBlock) {
+        // The common case, a row that fits: written straight into the
+        // buffer with fixed-size copies (a few instructions each) and a
+        // library copy of the text, then filtered in place block by block,
+        // which the compiler does with vector instructions. Bytes beyond the
+        // line that the blocks touch are in the slack or overwritten by the
+        // next line; the line end is written after the filter.
         char *p = buffer_.data() + used_;
-        std::memset(p, ' ', indent);
+        std::memcpy(p, kBlanks, kBlock);
         p += indent;
-        for (char c : text) *p++ = Printable(c);
-        *p = '\n';
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        for (char *block = p; block < p + text.size(); block += kBlock)
+            for (size_t i = 0; i < kBlock; ++i) block[i] = Printable(block[i]);
+        p[text.size()] = '\n';
         used_ += need;
         return;
     }

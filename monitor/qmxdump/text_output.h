@@ -30,13 +30,19 @@ public:
     int error() const { return error_; }
 
 private:
+    // The fast path of AppendLine writes whole blocks of this many bytes,
+    // past the line's end into bytes that later lines overwrite; the
+    // buffer holds that many beyond its capacity.
+    static constexpr size_t kBlock = 16;
+
     void Drain();
     void Put(char c) {
-        if (used_ == buffer_.size()) Drain();
+        if (used_ == capacity_) Drain();
         buffer_[used_++] = c;
     }
 
     int fd_;
+    size_t capacity_;
     std::vector<char> buffer_;
     size_t used_ = 0;
     bool failed_ = false;

@@ -1,25 +1,19 @@
 // address_text.h - the address texts of the decoders: IPv4 addresses as
 // "%03u.%03u.%03u.%03u" and hardware addresses as "%02X:%02X:...".
-// Each returns its text by value in a fixed buffer, so no decoder shares a
-// static buffer with another call.
+//
+// They are printf formats that a decoder splices into the format of its own
+// line, with the address's bytes as arguments, so that a line with addresses
+// takes one snprintf call rather than one per address and one for the line:
+//   out.add(at, 4, "Source IP      : " QMX_IP_FORMAT, QMX_IP_ARGS(ip));
+// The span given to QMX_IP_ARGS (QMX_MAC_ARGS) must hold 4 (6) bytes:
+// FrameReader::bytes(at, 4) gives exactly that or an empty span, so a
+// decoder tests for the empty span, or has tested that the frame holds the
+// field, before it formats.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#define QMX_IP_FORMAT "%03u.%03u.%03u.%03u"
+#define QMX_IP_ARGS(address) (address)[0], (address)[1], (address)[2], (address)[3]
 
-namespace qmx {
-
-struct IpText {
-    char text[16];
-    const char *c_str() const { return text; }
-};
-struct MacText {
-    char text[18];
-    const char *c_str() const { return text; }
-};
-
-// The first 4 (or 6) bytes of the span; a shorter span gives an empty text.
-IpText FormatIp(std::span<const uint8_t> address);
-MacText FormatMac(std::span<const uint8_t> address);
-
-} // namespace qmx
+#define QMX_MAC_FORMAT "%02X:%02X:%02X:%02X:%02X:%02X"
+#define QMX_MAC_ARGS(address) \
+    (address)[0], (address)[1], (address)[2], (address)[3], (address)[4], (address)[5]

@@ -52,6 +52,13 @@ private:
 // What a copy does with a byte that is not printable.
 enum class Unprintable { Keep, AsDot };
 
+// The text from pos up to the first of the characters in ends or the
+// frame's end, at most max bytes (each end is found with one memchr).
+std::string_view TextUntil(const FrameReader &frame, int64_t pos, int32_t max, std::string_view ends);
+
+// How many printable characters text starts with.
+size_t PrintableRun(std::string_view text);
+
 // Appends the bytes from pos up to the first carriage return or the frame's
 // end, at most max bytes; returns how many bytes were copied.
 int32_t AppendUntilCarriageReturn(TextBuilder &text, const FrameReader &frame, int64_t pos, int32_t max,

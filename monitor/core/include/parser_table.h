@@ -13,6 +13,7 @@
 // once, before any frame is walked.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -95,8 +96,13 @@ static_assert(sizeof(LayerState) == 68);
 
 // Item data of a row below the top level: bit 31 set, the byte length in
 // bits 30 to 16 and the byte offset in bits 15 to 0. Values that do not fit
-// are clamped (offset to 65535, length to 32767; negatives to 0).
-int32_t PackItemData(int32_t offset, int32_t length);
+// are clamped (offset to 65535, length to 32767; negatives to 0). Inline:
+// every row of a decoded frame packs one.
+inline int32_t PackItemData(int32_t offset, int32_t length) {
+    uint32_t off = static_cast<uint32_t>(std::clamp(offset, 0, 0xFFFF));
+    uint32_t len = static_cast<uint32_t>(std::clamp(length, 0, 0x7FFF));
+    return static_cast<int32_t>(0x80000000u | len << 16 | off);
+}
 inline bool IsPackedItemData(int32_t itemData) { return itemData < 0; }
 inline int32_t PackedOffset(int32_t itemData) { return static_cast<int32_t>(static_cast<uint32_t>(itemData) & 0xFFFFu); }
 inline int32_t PackedLength(int32_t itemData) { return static_cast<int32_t>((static_cast<uint32_t>(itemData) >> 16) & 0x7FFFu); }
@@ -154,6 +160,10 @@ public:
 private:
     struct Walk;
     void RegisterLibrary(const char *path, StatusSink *status);
+    // RunSummary and RunDetails without copying the texts out: the walk
+    // reads them where the plug-in wrote them.
+    bool Summarise(int index, const uint8_t *frame, int32_t frameLength, SummaryResult &result);
+    int32_t FillDetailPool(int index, const uint8_t *frame, int32_t frameLength, int32_t capacity);
     int FindRootParser() const;
     int FindNextParser(int start, const LayerState &state) const;
 
@@ -166,11 +176,6 @@ private:
     std::vector<DetailLine *> detailPool_;
     std::vector<void *> libraries_;          // closed when the table ends
     const ContentFilterHook *contentFilter_ = nullptr;
-
-    // The fixed buffers of RunDetails' results, used by DecodeFrame.
-    std::unique_ptr<char[][QMX_TEXT_SIZE]> lineTexts_;
-    std::array<int32_t, kDetailSlots> lineOffsets_{};
-    std::array<int32_t, kDetailSlots> lineLengths_{};
 };
 
 } // namespace qmx

@@ -66,6 +66,9 @@ TEST_F(TextOutputTest, EveryLengthIndentAndPlaceOfAControlCharacter) {
         std::string expected;
         {
             TextOutput out(fd_, bufferSize);
+            TreePrinter printer(out);
+            printer.InsertRow(kNoRow, nullptr, 1, 0); // a row without text is an empty line
+            expected += "\n";
             for (size_t length = 0; length <= 50; ++length) {
                 for (size_t place = 0; place <= length; ++place) {
                     std::string text(length, 'a');
