@@ -57,6 +57,9 @@ int TakeRecord(std::span<uint8_t> ring, RecordBuffer &buffer, uint32_t *size) {
         std::memcpy(buffer.data(), ring.data() + offset, kRecordHeaderSize);
         *size = kRecordHeaderSize;
     }
+    // The copy carries the length that was checked, not a second reading of
+    // the ring's word, which the service may have changed in between.
+    std::memcpy(buffer.data() + kRecordLengthOffset, &length, sizeof length);
     // The service may reuse the record's bytes once readDriver has moved past them.
     const uint32_t next = offset + static_cast<uint32_t>(recordSize);
     Word(header.readUser).store(baseUser + next, std::memory_order_relaxed);

@@ -187,6 +187,42 @@ TEST(SnifferRingTest, TakeRecordRefusesPositionsAndLengthsOutsideTheRing) {
     }
 }
 
+// A faulty service that changes a record's length word while the library
+// takes the record: the length handed on with the copy must be the one the
+// library checked, or the reader thread would pass the program more bytes
+// than the record buffer holds (1600 here, against 1536).
+TEST(SnifferRingTest, TakenRecordCarriesTheLengthThatWasChecked) {
+    Region r(4096);
+    RingWriter writer(r.bytes, kBase);
+    PutRecord(r, 24, 1, 60);
+    uint32_t &lengthWord = *reinterpret_cast<uint32_t *>(r.bytes.data() + 24 + kRecordLengthOffset);
+    std::atomic<bool> done{false};
+    std::thread service([&] {
+        for (uint32_t flips = 0; !done.load(std::memory_order_relaxed); ++flips)
+            std::atomic_ref<uint32_t>(lengthWord).store(flips % 2 == 0 ? 1600 : 60, std::memory_order_relaxed);
+    });
+    RecordBuffer buffer{};
+    int mismatches = 0;
+    int refusals = 0;
+    for (int take = 0; take < 200000 && mismatches == 0 && refusals == 0; ++take) {
+        r.header().readUser = 24;
+        r.header().pending = 1;
+        uint32_t size = 0;
+        // Both lengths fit the ring, so every take succeeds.
+        if (TakeRecord(r.bytes, buffer, &size) != kRecordTaken) {
+            ++refusals;
+            continue;
+        }
+        RingRecordHeader h;
+        std::memcpy(&h, buffer.data(), sizeof h);
+        if (size > kRecordHeaderSize && h.length != size - kRecordHeaderSize) ++mismatches;
+    }
+    done = true;
+    service.join();
+    EXPECT_EQ(refusals, 0);
+    EXPECT_EQ(mismatches, 0) << "a record copied with a length other than the one checked";
+}
+
 // The two sides at once, as in production: a writer thread that appends as
 // soon as there is room, a reader that takes as records arrive. Every record
 // must come out once, whole and in order, across many wraps.
