@@ -1,0 +1,96 @@
+// main.cpp - the uninstall launcher's program: one source for the four
+// builds, each linked with the variant table of its own file.
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "launcher.h"
+#include "launcher_windows.h"
+#include "process_starter.h"
+
+namespace rmshared {
+extern const VariantConfig kVariant;
+}
+
+using namespace rmshared;
+
+// The application's name: the arguments as the command line held them, one
+// blank between each, unchanged otherwise.
+static std::string CommandLineText(int argc, char **argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+// Windows can be shown on a real display; the offscreen and minimal
+// platforms have no one to answer a message box.
+static bool DisplayAvailable() {
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && (std::strncmp(platform, "offscreen", 9) == 0 || std::strncmp(platform, "minimal", 7) == 0))
+        return false;
+    const char *x = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+static void PrintHelp() {
+    if (kVariant.fixedProduct)
+        std::printf("Usage: %s\n\nRemoves %s: lowers the shared-use counts of its components, deletes those no\n"
+                    "longer used from the shared folder and hands each installation to uninst.exe.\n",
+                    kVariant.program, kVariant.fixedProduct);
+    else
+        std::printf("Usage: %s APPLICATION NAME\n\nRemoves the named application: lowers the shared-use counts of its\n"
+                    "components, deletes those no longer used from the shared folder and hands each\n"
+                    "installation to uninst.exe.\n",
+                    kVariant.program);
+    std::printf("\nEnvironment:\n"
+                "  ZEPHRANE_WINDIR    the Windows directory: holds uninst.exe; the shared folder is\n"
+                "                     its parent's \"Program Files/Common Files/ZephraneShared/\"\n"
+                "  ZEPHRANE_CONFIRM   \"yes\" answers the question Yes (for scripts)\n"
+                "  ZEPHRANE_REGISTRY  the registry database\n"
+                "Without a display, messages go to standard error.\n");
+}
+
+int main(int argc, char **argv) {
+    // Only a lone --help or --version is an option; anything else is the
+    // application's name.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        PrintHelp();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", kVariant.program, ZEPHRANE_VERSION_TEXT);
+        return 0;
+    }
+    const std::string application = kVariant.fixedProduct ? std::string() : CommandLineText(argc, argv);
+    const char *confirm = std::getenv("ZEPHRANE_CONFIRM");
+    const bool confirmed = confirm && std::strcmp(confirm, "yes") == 0;
+
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<LauncherUi> ui;
+    if (DisplayAvailable()) {
+        // Qt sees only the program's name: the rest is the application's.
+        static int qtArgc = 1;
+        static char *qtArgv[] = {argv[0], nullptr};
+        app = std::make_unique<QApplication>(qtArgc, qtArgv);
+        ui = std::make_unique<WindowUi>(kVariant.waitDialogName, confirmed);
+    } else {
+        ui = std::make_unique<ConsoleUi>(confirmed);
+    }
+
+    const char *windows = std::getenv("ZEPHRANE_WINDIR");
+    if (!windows || !*windows) {
+        ui->ShowMessage("ZEPHRANE_WINDIR is not set: it names the Windows directory, which holds uninst.exe.",
+                        kVariant.caption);
+        return 1;
+    }
+    ProcessStarter starter(app ? std::function<void()>(&WindowUi::ProcessEvents) : std::function<void()>());
+    return RunLauncher(kVariant, application, windows, *ui, starter);
+}
