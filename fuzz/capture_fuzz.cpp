@@ -1,7 +1,7 @@
 // capture_fuzz.cpp - fuzz target: a file opened as the monitor opens capture
-// files (the suite's format with or without its header, or pcap), read
-// whole, read page by page, frames fetched again by their keys, and the
-// frames converted to both formats and read back.
+// files (the suite's format with or without its header, pcap or pcapng),
+// read whole, read page by page, frames fetched again by their keys, and the
+// frames converted to the three formats and read back.
 //
 // Besides surviving the file, the readers must agree with themselves: the
 // pages together are the whole file, a frame fetched by its key is the frame
@@ -50,7 +50,7 @@ std::vector<KeptFrame> ReadAll(qmx::CaptureReader &reader, qmx::PageRead *last) 
 }
 
 void CheckFrames(const qmx::CaptureReader &reader, const std::vector<KeptFrame> &frames) {
-    const bool pcap = reader.format() == qmx::CaptureFormat::Pcap;
+    const bool pcap = reader.format() == qmx::CaptureFormat::Pcap || reader.format() == qmx::CaptureFormat::Pcapng;
     for (const KeptFrame &frame : frames) {
         Require(frame.data.size() <= (pcap ? qmx::kMaxWrittenFrame : qmx::kReaderFrameBuffer),
                 "a frame longer than the reader hands out");
@@ -108,15 +108,17 @@ std::vector<KeptFrame> ReadBack(const std::string &path, qmx::CaptureFormat expe
     return frames;
 }
 
-// qmxdump's conversion to both formats; every frame comes back with its bytes.
+// qmxdump's conversion to the three formats; every frame comes back with
+// its bytes.
 void CheckConversion(const qmx::CaptureReader &reader, const std::string &input, const std::vector<KeptFrame> &all) {
     MemoryFile qmxOut({});
     MemoryFile pcapOut({});
-    if (!qmxOut.valid() || !pcapOut.valid()) return;
+    MemoryFile pcapngOut({});
+    if (!qmxOut.valid() || !pcapOut.valid() || !pcapngOut.valid()) return;
     FILE *sink = std::fopen("/dev/null", "w");
     if (sink == nullptr) return;
     qmx::dump::FrameOutputs outputs;
-    bool opened = outputs.Open(input, reader, qmxOut.path(), pcapOut.path(), sink) == 0;
+    bool opened = outputs.Open(input, reader, qmxOut.path(), pcapOut.path(), pcapngOut.path(), sink) == 0;
     if (opened) {
         for (const KeptFrame &frame : all) {
             qmx::CaptureFrame out;
@@ -134,7 +136,9 @@ void CheckConversion(const qmx::CaptureReader &reader, const std::string &input,
 
     std::vector<KeptFrame> qmxFrames = ReadBack(qmxOut.path(), qmx::CaptureFormat::QmxFile);
     std::vector<KeptFrame> pcapFrames = ReadBack(pcapOut.path(), qmx::CaptureFormat::Pcap);
-    Require(qmxFrames.size() == all.size() && pcapFrames.size() == all.size(), "the conversion lost frames");
+    std::vector<KeptFrame> pcapngFrames = ReadBack(pcapngOut.path(), qmx::CaptureFormat::Pcapng);
+    Require(qmxFrames.size() == all.size() && pcapFrames.size() == all.size() && pcapngFrames.size() == all.size(),
+            "the conversion lost frames");
     for (size_t i = 0; i < all.size(); ++i) {
         Require(qmxFrames[i].data == all[i].data && qmxFrames[i].sequence == all[i].sequence &&
                     qmxFrames[i].timestamp == all[i].timestamp,
@@ -143,6 +147,9 @@ void CheckConversion(const qmx::CaptureReader &reader, const std::string &input,
         Require(pcapFrames[i].data.size() == kept &&
                     std::equal(pcapFrames[i].data.begin(), pcapFrames[i].data.end(), all[i].data.begin()),
                 "the pcap file written differs from the frames read");
+        Require(pcapngFrames[i].data == pcapFrames[i].data && pcapngFrames[i].timestamp == pcapFrames[i].timestamp &&
+                    pcapngFrames[i].sequence == pcapFrames[i].sequence,
+                "the pcapng file written differs from the pcap file");
     }
 }
 

@@ -15,9 +15,10 @@ const char kUsage[] =
     "Usage: qmxdump [options] FILE\n"
     "       qmxdump --live ADAPTER [--count N] [--seconds S] [--write-qmx OUT] [options]\n"
     "       qmxdump --list-adapters\n"
-    "Prints the decoded rows of a capture file (with or without its header) or a\n"
-    "pcap file, one row per line, two spaces per level of nesting; or captures\n"
-    "from a network adapter and prints each frame's rows as it arrives.\n"
+    "Prints the decoded rows of a capture file (with or without its header), a\n"
+    "pcap or a pcapng file, one row per line, two spaces per level of nesting; or\n"
+    "captures from a network adapter and prints each frame's rows as it arrives.\n"
+    "FILE - reads standard input; OUT - writes standard output.\n"
     "\n"
     "  --no-details            no detail lines under the layers\n"
     "  --levels STRING         up to seven characters for levels 1 to 7:\n"
@@ -32,6 +33,7 @@ const char kUsage[] =
     "  --frames A-B            only frames numbered A to B (also A, or A- for A on)\n"
     "  --write-qmx OUT         write the frames to a capture file instead of printing\n"
     "  --write-pcap OUT        write the frames to a pcap file instead of printing\n"
+    "  --write-pcapng OUT      write the frames to a pcapng file instead of printing\n"
     "  --live ADAPTER          capture from ADAPTER (a name --list-adapters shows)\n"
     "    --count N             ... and stop after N frames\n"
     "    --seconds S           ... and stop after S seconds (else at Ctrl-C)\n"
@@ -40,7 +42,8 @@ const char kUsage[] =
     "\n"
     "The decoders are those of the monitor's registry settings. A live capture\n"
     "takes the view and content filter options, or --write-qmx; not --page,\n"
-    "--frames or --write-pcap. Exit status: 0 done, 1 a file that cannot be read,\n"
+    "--frames, --write-pcap or --write-pcapng. --page needs a FILE other than -.\n"
+    "Exit status: 0 done, 1 a file that cannot be read,\n"
     "is refused or cannot be written, or a capture that cannot be made, 2 bad usage.\n";
 
 // A whole unsigned decimal number no larger than max.
@@ -180,6 +183,9 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         } else if (arg == "--write-pcap") {
             if (!takesValue(&v) || v.empty()) return fail("--write-pcap takes an output file");
             options->writePcap = v;
+        } else if (arg == "--write-pcapng") {
+            if (!takesValue(&v) || v.empty()) return fail("--write-pcapng takes an output file");
+            options->writePcapng = v;
         } else if (arg == "--list-adapters" && noValue()) {
             options->listAdapters = true;
         } else if (arg == "--live") {
@@ -211,19 +217,26 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         if (!files.empty()) return fail("--live captures from an adapter; it takes no FILE");
         if (options->pageGiven || rowsGiven || options->framesGiven)
             return fail("--page, --rows-per-page and --frames choose frames of a file; they do not go with --live");
-        if (!options->writePcap.empty())
-            return fail("--write-pcap does not go with --live; capture with --write-qmx, then convert the file");
+        if (!options->writePcap.empty() || !options->writePcapng.empty())
+            return fail("--write-pcap and --write-pcapng do not go with --live; capture with --write-qmx, then "
+                        "convert the file");
     } else {
         if (options->countGiven || options->secondsGiven) return fail("--count and --seconds go with --live");
         if (files.size() != 1) return fail(files.empty() ? "no FILE given" : "only one FILE can be given");
         options->file = files[0];
+        if (options->pageGiven && options->file == "-")
+            return fail("--page needs a file: standard input cannot be read page by page");
     }
+    int toStandardOutput = 0;
+    for (const std::string *out : {&options->writeQmx, &options->writePcap, &options->writePcapng})
+        toStandardOutput += *out == "-";
+    if (toStandardOutput > 1) return fail("only one output can go to standard output (-)");
     if (valueGiven && options->protocol.empty()) return fail("--value goes with --protocol");
     if ((typeGiven || offsetGiven) && !valueGiven) return fail("--type and --offset go with --value");
     if (rowsGiven && !options->pageGiven) return fail("--rows-per-page goes with --page");
     if (options->converting() && (!options->protocol.empty() || options->levelsGiven || options->detailsGiven))
-        return fail("--protocol, --levels and --no-details choose rows to print; they do not go with --write-qmx or "
-                    "--write-pcap");
+        return fail("--protocol, --levels and --no-details choose rows to print; they do not go with --write-qmx, "
+                    "--write-pcap or --write-pcapng");
     return kExitOk;
 }
 

@@ -35,6 +35,7 @@ struct DumpOptions {
 
     std::string writeQmx;
     std::string writePcap;
+    std::string writePcapng;
     bool help = false;
 
     // Capture through the capture service instead of reading a file.
@@ -45,7 +46,7 @@ struct DumpOptions {
     bool secondsGiven = false;
     uint32_t seconds = 0;         // how long to capture
 
-    bool converting() const { return !writeQmx.empty() || !writePcap.empty(); }
+    bool converting() const { return !writeQmx.empty() || !writePcap.empty() || !writePcapng.empty(); }
     bool live() const { return !liveAdapter.empty(); }
 };
 

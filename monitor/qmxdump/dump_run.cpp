@@ -76,9 +76,13 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
         std::fprintf(err, "qmxdump: %s: read error: %s\n", path, std::strerror(reader.error()));
         return kExitFile;
     }
-    if (read.ending == ReadStatus::CutShort)
+    std::string notice;
+    while (reader.TakeNotice(&notice)) std::fprintf(err, "qmxdump: %s: %s\n", path, notice.c_str());
+    if (read.ending == ReadStatus::CutShort && reader.damage().empty())
         std::fprintf(err, "qmxdump: %s: the record at offset %lld is cut short by the end of the file; it was left out\n",
                      path, static_cast<long long>(read.endingOffset));
+    else if (read.ending == ReadStatus::CutShort)
+        std::fprintf(err, "qmxdump: %s: %s; the rest of the file was left out\n", path, reader.damage().c_str());
     return kExitOk;
 }
 
@@ -102,7 +106,7 @@ int Print(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *er
 
 int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
     FrameOutputs outputs;
-    int result = outputs.Open(options.file, reader, options.writeQmx, options.writePcap, err);
+    int result = outputs.Open(options.file, reader, options.writeQmx, options.writePcap, options.writePcapng, err);
     if (result != kExitOk) return result;
     FrameNotes notes;
     ProgressMeter progress(reader.fileSize());

@@ -1,5 +1,5 @@
-// frame_outputs.cpp - writing the frames read to a capture file and/or a
-// pcap file.
+// frame_outputs.cpp - writing the frames read to a capture file, a pcap
+// file and a pcapng file.
 #include "frame_outputs.h"
 
 #include <sys/stat.h>
@@ -16,23 +16,34 @@ namespace qmx::dump {
 namespace {
 
 bool SameFile(const std::string &a, const std::string &b) {
+    // Standard input and standard output are never the same file here.
+    if (a == "-" || b == "-") return false;
     struct stat sa {}, sb {};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void RemovePartial(const std::string &path) {
+    if (path != "-") unlink(path.c_str());
 }
 
 } // namespace
 
 int FrameOutputs::Open(const std::string &input, const CaptureReader &reader, const std::string &qmxPath,
-                       const std::string &pcapPath, FILE *err) {
-    for (const std::string *out : {&qmxPath, &pcapPath}) {
-        if (!out->empty() && SameFile(input, *out)) {
-            std::fprintf(err, "qmxdump: %s is the input file; it is not overwritten\n", out->c_str());
+                       const std::string &pcapPath, const std::string &pcapngPath, FILE *err) {
+    const std::pair<const char *, const std::string *> outputs[] = {
+        {"--write-qmx", &qmxPath}, {"--write-pcap", &pcapPath}, {"--write-pcapng", &pcapngPath}};
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string &out = *outputs[i].second;
+        if (out.empty()) continue;
+        if (SameFile(input, out)) {
+            std::fprintf(err, "qmxdump: %s is the input file; it is not overwritten\n", out.c_str());
             return kExitUsage;
         }
-    }
-    if (!qmxPath.empty() && !pcapPath.empty() && SameFile(qmxPath, pcapPath)) {
-        std::fprintf(err, "qmxdump: --write-qmx and --write-pcap name the same file\n");
-        return kExitUsage;
+        for (size_t j = i + 1; j < 3; ++j)
+            if (SameFile(out, *outputs[j].second) || (out == *outputs[j].second)) {
+                std::fprintf(err, "qmxdump: %s and %s name the same file\n", outputs[i].first, outputs[j].first);
+                return kExitUsage;
+            }
     }
     midnight_ = reader.midnight();
     if (!qmxPath.empty()) {
@@ -43,14 +54,17 @@ int FrameOutputs::Open(const std::string &input, const CaptureReader &reader, co
         qmxPath_ = qmxPath;
         qmxOpen_ = true;
     }
-    if (!pcapPath.empty()) {
-        if (pcap_.Create(pcapPath.c_str()) == 0) {
-            std::fprintf(err, "qmxdump: cannot create %s: %s\n", pcapPath.c_str(), std::strerror(errno));
+    const std::string *paths[2] = {&pcapPath, &pcapngPath};
+    for (size_t i = 0; i < 2; ++i) {
+        PcapOutput &output = pcap_[i];
+        if (paths[i]->empty()) continue;
+        if (output.writer.Create(paths[i]->c_str(), output.flavor) == 0) {
+            std::fprintf(err, "qmxdump: cannot create %s: %s\n", paths[i]->c_str(), std::strerror(errno));
             Discard();
             return kExitFile;
         }
-        pcapPath_ = pcapPath;
-        pcapOpen_ = true;
+        output.path = *paths[i];
+        output.open = true;
     }
     return kExitOk;
 }
@@ -58,14 +72,14 @@ int FrameOutputs::Open(const std::string &input, const CaptureReader &reader, co
 bool FrameOutputs::Write(const CaptureFrame &frame) {
     if (failed_) return false;
     if (qmxOpen_ && qmx_.WriteCaptureRecord(frame.sequence, frame.timestamp, frame.data) == 0) failed_ = true;
-    if (!failed_ && pcapOpen_) {
-        int64_t seconds = static_cast<int64_t>(midnight_) + frame.timestamp / 1000;
-        uint32_t microseconds = frame.timestamp % 1000 * 1000;
-        // The original length is the record's; it exceeds the bytes written
-        // only for a record the reader had to cut.
-        uint32_t original = std::max(frame.storedLength, static_cast<uint32_t>(frame.data.size()));
-        if (pcap_.WriteFrame(seconds, microseconds, frame.data, original) == 0) failed_ = true;
-    }
+    int64_t seconds = static_cast<int64_t>(midnight_) + frame.timestamp / 1000;
+    uint32_t microseconds = frame.timestamp % 1000 * 1000;
+    // The original length is the record's; it exceeds the bytes written
+    // only for a record the reader had to cut.
+    uint32_t original = std::max(frame.storedLength, static_cast<uint32_t>(frame.data.size()));
+    for (PcapOutput &output : pcap_)
+        if (!failed_ && output.open && output.writer.WriteFrame(seconds, microseconds, frame.data, original) == 0)
+            failed_ = true;
     if (failed_) {
         error_ = errno;
         return false;
@@ -80,12 +94,14 @@ int FrameOutputs::Close(FILE *err) {
         ok = false;
         error_ = errno;
     }
-    if (pcapOpen_ && pcap_.Close() == 0 && ok) {
-        ok = false;
-        error_ = errno;
-    }
+    for (PcapOutput &output : pcap_)
+        if (output.open && output.writer.Close() == 0 && ok) {
+            ok = false;
+            error_ = errno;
+        }
     if (ok) {
-        qmxOpen_ = pcapOpen_ = false;
+        qmxOpen_ = false;
+        for (PcapOutput &output : pcap_) output.open = false;
         return kExitOk;
     }
     std::fprintf(err, "qmxdump: cannot write the output: %s\n", std::strerror(error_));
@@ -97,13 +113,15 @@ void FrameOutputs::Discard() {
     // Nothing half-written is left behind to be taken for a whole capture.
     if (qmxOpen_) {
         qmx_.Close();
-        unlink(qmxPath_.c_str());
+        RemovePartial(qmxPath_);
     }
-    if (pcapOpen_) {
-        pcap_.Close();
-        unlink(pcapPath_.c_str());
+    for (PcapOutput &output : pcap_) {
+        if (!output.open) continue;
+        output.writer.Close();
+        RemovePartial(output.path);
+        output.open = false;
     }
-    qmxOpen_ = pcapOpen_ = false;
+    qmxOpen_ = false;
 }
 
 } // namespace qmx::dump

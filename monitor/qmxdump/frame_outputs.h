@@ -1,5 +1,6 @@
 // frame_outputs.h - qmxdump's conversions: the frames read go to a capture
-// file, a pcap file or both.
+// file, a pcap file, a pcapng file, or several of them; "-" names standard
+// output.
 #pragma once
 
 #include <cstdio>
@@ -19,7 +20,7 @@ public:
     // output is the input itself, kExitFile when one cannot be created; a
     // message goes to err.
     int Open(const std::string &input, const CaptureReader &reader, const std::string &qmxPath,
-             const std::string &pcapPath, FILE *err);
+             const std::string &pcapPath, const std::string &pcapngPath, FILE *err);
     // false once a write has failed.
     bool Write(const CaptureFrame &frame);
     // Closes the outputs; a failure is reported and the partial outputs
@@ -30,10 +31,19 @@ public:
     uint64_t written() const { return written_; }
 
 private:
-    std::string qmxPath_, pcapPath_;
+    // The pcap and pcapng outputs.
+    struct PcapOutput {
+        PcapFlavor flavor;
+        const char *option;
+        std::string path;
+        PcapWriter writer;
+        bool open = false;
+    };
+    std::string qmxPath_;
     CaptureFileWriter qmx_;
-    PcapWriter pcap_;
-    bool qmxOpen_ = false, pcapOpen_ = false;
+    bool qmxOpen_ = false;
+    PcapOutput pcap_[2] = {{PcapFlavor::Pcap, "--write-pcap", {}, {}, false},
+                           {PcapFlavor::Pcapng, "--write-pcapng", {}, {}, false}};
     bool failed_ = false;
     int error_ = 0;
     time_t midnight_ = 0;

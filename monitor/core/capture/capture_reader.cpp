@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -54,13 +55,29 @@ void CaptureReader::Close() {
     bufferStart_ = bufferEnd_ = 0;
     position_ = 0;
     readFailed_ = false;
+    primed_ = false;
+    timeSeen_ = false;
+    interfaces_.clear();
+    section_ = 0;
+    damage_.clear();
+    notices_.clear();
+    noticedInterfaces_.clear();
+    noticesTaken_ = 0;
+}
+
+bool CaptureReader::TakeNotice(std::string *text) {
+    if (noticesTaken_ == notices_.size()) return false;
+    *text = notices_[noticesTaken_++];
+    return true;
 }
 
 int CaptureReader::Open(const char *path, std::string *error) {
     Close();
     std::string ignored;
     if (error == nullptr) error = &ignored;
-    fd_ = open(path, O_RDONLY | O_CLOEXEC);
+    const bool standardInput = std::strcmp(path, "-") == 0;
+    if (standardInput) path = "standard input";
+    fd_ = standardInput ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path, O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd_ < 0 || fstat(fd_, &st) != 0) {
         *error = Message("cannot open %s: %s", path, std::strerror(errno));
@@ -72,10 +89,13 @@ int CaptureReader::Open(const char *path, std::string *error) {
         Close();
         return 0;
     }
-    fileSize_ = st.st_size;
+    fileSize_ = S_ISREG(st.st_mode) ? st.st_size : 0;
+    seekable_ = lseek(fd_, 0, SEEK_CUR) >= 0;
 
-    uint8_t head[kCaptureHeaderSize];
-    size_t got = ReadExact(head, sizeof head);
+    // The format is told from bytes looked at, not read, so that a pipe
+    // needs no going back.
+    size_t got = Peek(std::max(kCaptureHeaderSize, sizeof(PcapFileHeader)));
+    const uint8_t *head = buffer_.data() + bufferStart_;
     if (readFailed_) {
         *error = Message("cannot read %s: %s", path, std::strerror(errno));
         Close();
@@ -85,6 +105,10 @@ int CaptureReader::Open(const char *path, std::string *error) {
     if (DecodeCaptureHeader(std::span<const uint8_t>(head, got), &startTime_)) {
         format_ = CaptureFormat::QmxFile;
         firstRecord_ = static_cast<int64_t>(kCaptureHeaderSize);
+    } else if (got >= 4 && LoadLe32(head) == kPcapngSectionHeader) {
+        format_ = CaptureFormat::Pcapng;
+        firstRecord_ = 0;
+        PrimeFirstFrame();
     } else if (got >= 4 && IsPcapFamilyMagic(head)) {
         if (OpenPcap(head, got, error) == 0) {
             *error = Message("%s: %s", path, error->c_str());
@@ -98,12 +122,10 @@ int CaptureReader::Open(const char *path, std::string *error) {
         firstRecord_ = 0;
         startTime_ = LocalCaptureTime(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec / 1000000));
     }
+    if (!primed_) ReadExact(nullptr, static_cast<size_t>(firstRecord_));
     midnight_ = LocalMidnight(startTime_);
-    if (SeekRaw(firstRecord_) == 0) {
-        *error = Message("cannot read %s: %s", path, std::strerror(errno));
-        Close();
-        return 0;
-    }
+    if (primed_ && primedStatus_ == ReadStatus::Frame)
+        primedFrame_.timestamp = Milliseconds(lastSeconds_, lastMilliseconds_, &primedFrame_.timeClamped);
     return 1;
 }
 
@@ -118,20 +140,30 @@ int CaptureReader::OpenPcap(const uint8_t *head, size_t got, std::string *error)
     pcap_.swapped = info.swapped;
     pcap_.nanoseconds = info.nanoseconds;
     firstRecord_ = static_cast<int64_t>(sizeof(PcapFileHeader));
-    // The frames' times count from local midnight of the first frame's day;
-    // an empty file takes its modification time instead.
-    uint8_t first[sizeof(PcapRecordHeader)];
-    if (ReadAt(fd_, first, sizeof first, firstRecord_) == sizeof first) {
-        uint32_t seconds = Field32(first + offsetof(PcapRecordHeader, seconds));
-        uint32_t fraction = Field32(first + offsetof(PcapRecordHeader, fraction));
-        uint32_t ms = pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000;
-        startTime_ = LocalCaptureTime(static_cast<time_t>(seconds), ms);
+    ReadExact(nullptr, sizeof(PcapFileHeader));
+    PrimeFirstFrame();
+    return 1;
+}
+
+// The frames' times count from local midnight of the first frame's day, so
+// the first frame is read before anything else; a file without one takes
+// its modification time instead. Next hands the frame out as read.
+void CaptureReader::PrimeFirstFrame() {
+    primedOffset_ = position_;
+    primedStatus_ = format_ == CaptureFormat::Pcap ? NextPcap(&primedFrame_) : NextPcapng(&primedFrame_);
+    primed_ = true;
+    if (timeSeen_) {
+        startTime_ = LocalCaptureTime(static_cast<time_t>(lastSeconds_), lastMilliseconds_);
     } else {
         struct stat st {};
         fstat(fd_, &st);
         startTime_ = LocalCaptureTime(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec / 1000000));
     }
-    return 1;
+}
+
+uint16_t CaptureReader::Field16(const uint8_t *p) const {
+    uint16_t v = LoadLe16(p);
+    return pcap_.swapped ? __builtin_bswap16(v) : v;
 }
 
 uint32_t CaptureReader::Field32(const uint8_t *p) const {
@@ -164,6 +196,26 @@ size_t CaptureReader::ReadExact(uint8_t *out, size_t n) {
     return got;
 }
 
+size_t CaptureReader::Peek(size_t n) {
+    n = std::min(n, buffer_.size());
+    while (bufferEnd_ - bufferStart_ < n) {
+        if (bufferStart_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + bufferStart_, bufferEnd_ - bufferStart_);
+            bufferEnd_ -= bufferStart_;
+            bufferStart_ = 0;
+        }
+        ssize_t r = read(fd_, buffer_.data() + bufferEnd_, buffer_.size() - bufferEnd_);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            readFailed_ = true;
+            error_ = errno;
+        }
+        if (r <= 0) break;
+        bufferEnd_ += static_cast<size_t>(r);
+    }
+    return bufferEnd_ - bufferStart_;
+}
+
 // Passes over n bytes by reading them, so that the end of the file is found
 // exactly where it is, however large n claims to be.
 size_t CaptureReader::Skip(uint64_t n) {
@@ -187,7 +239,16 @@ int CaptureReader::SeekRaw(int64_t offset) {
 
 ReadStatus CaptureReader::Next(CaptureFrame *frame) {
     if (fd_ < 0) return ReadStatus::Error;
-    return format_ == CaptureFormat::Pcap ? NextPcap(frame) : NextQmx(frame);
+    if (primed_) {
+        primed_ = false;
+        *frame = primedFrame_;
+        return primedStatus_;
+    }
+    switch (format_) {
+    case CaptureFormat::Pcap: return NextPcap(frame);
+    case CaptureFormat::Pcapng: return NextPcapng(frame);
+    default: return NextQmx(frame);
+    }
 }
 
 // ---- Records -----------------------------------------------------------------
@@ -222,9 +283,8 @@ ReadStatus CaptureReader::NextQmx(CaptureFrame *frame) {
     return ReadStatus::Frame;
 }
 
-uint32_t CaptureReader::PcapMilliseconds(uint32_t seconds, uint32_t fraction, bool *clamped) const {
-    int64_t ms = (static_cast<int64_t>(seconds) - static_cast<int64_t>(midnight_)) * 1000 +
-                 (pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000);
+uint32_t CaptureReader::Milliseconds(int64_t seconds, uint32_t milliseconds, bool *clamped) const {
+    int64_t ms = (seconds - static_cast<int64_t>(midnight_)) * 1000 + milliseconds;
     *clamped = ms < 0 || ms > static_cast<int64_t>(UINT32_MAX);
     return static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, UINT32_MAX));
 }
@@ -233,14 +293,17 @@ ReadStatus CaptureReader::NextPcap(CaptureFrame *frame) {
     int64_t offset = position_;
     uint8_t header[sizeof(PcapRecordHeader)];
     ReadStatus status = ReadFields(header, sizeof header);
-    if (status == ReadStatus::Frame)
+    if (status == ReadStatus::Frame) {
+        uint32_t fraction = Field32(header + offsetof(PcapRecordHeader, fraction));
+        lastSeconds_ = Field32(header + offsetof(PcapRecordHeader, seconds));
+        lastMilliseconds_ = pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000;
+        timeSeen_ = true;
         status = ReadData(Field32(header + offsetof(PcapRecordHeader, capturedLength)), kMaxWrittenFrame, frame);
+    }
     if (status != ReadStatus::Frame) return status;
     frame->offset = offset;
     frame->sequence = nextPcapNumber_++;
-    frame->timestamp = PcapMilliseconds(Field32(header + offsetof(PcapRecordHeader, seconds)),
-                                        Field32(header + offsetof(PcapRecordHeader, fraction)),
-                                        &frame->timeClamped);
+    frame->timestamp = Milliseconds(lastSeconds_, lastMilliseconds_, &frame->timeClamped);
     return ReadStatus::Frame;
 }
 
@@ -249,23 +312,39 @@ ReadStatus CaptureReader::NextPcap(CaptureFrame *frame) {
 int CaptureReader::Seek(int64_t offset) {
     int64_t target = offset == 0 ? firstRecord_ : offset;
     if (fd_ < 0 || target < 0) return 0;
+    if (primed_ && target == primedOffset_) return 1;
+    primed_ = false;
     if (target == position_ && !readFailed_) return 1;
-    if (format_ != CaptureFormat::Pcap) return SeekRaw(target);
+    if (format_ != CaptureFormat::Pcap && format_ != CaptureFormat::Pcapng) return SeekRaw(target);
     // pcap frames are numbered by their place in the file: count from the
     // start (or from here when the target lies ahead).
     if (target < position_ || readFailed_) {
-        if (SeekRaw(firstRecord_) == 0) return 0;
-        nextPcapNumber_ = 1;
+        if (!seekable_ || SeekRaw(firstRecord_) == 0) return 0;
+        RestartPcapFamily();
     }
     CaptureFrame passed;
+    bool isFrame = false;
     while (position_ < target)
-        if (NextPcap(&passed) != ReadStatus::Frame) return 0;
+        if (StepPcapFamily(&passed, &isFrame) != ReadStatus::Frame) return 0;
     return position_ == target ? 1 : 0;
+}
+
+void CaptureReader::RestartPcapFamily() {
+    nextPcapNumber_ = 1;
+    interfaces_.clear();
+    section_ = 0;
+    damage_.clear();
+}
+
+ReadStatus CaptureReader::StepPcapFamily(CaptureFrame *frame, bool *isFrame) {
+    if (format_ == CaptureFormat::Pcapng) return StepPcapng(frame, isFrame);
+    *isFrame = true;
+    return NextPcap(frame);
 }
 
 int CaptureReader::ReadFrame(int64_t offset, uint32_t *sequence, uint32_t *timestamp, uint8_t *buffer,
                              uint32_t *size) const {
-    if (fd_ < 0 || offset < 0 || format_ == CaptureFormat::Pcap) return 0;
+    if (fd_ < 0 || offset < 0 || format_ == CaptureFormat::Pcap || format_ == CaptureFormat::Pcapng) return 0;
     uint8_t header[kRecordHeaderSize];
     if (ReadAt(fd_, header, sizeof header, offset) < sizeof header) return 0;
     uint32_t length = LoadLe32(header + offsetof(CaptureRecordHeader, length));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "capture_file.h"
 
@@ -36,7 +37,9 @@ int CaptureFileWriter::CreateCaptureFile(const char *name) {
 int CaptureFileWriter::CreateCaptureFile(const char *name, const CaptureStartTime &start) {
     Close();
     // Other processes may open the file for reading while it is written.
-    fd_ = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // "-" is standard output, for pipes.
+    fd_ = std::strcmp(name, "-") == 0 ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                      : open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) return 0;
     uint8_t header[kCaptureHeaderSize];
     EncodeCaptureHeader(start, header);

@@ -8,7 +8,9 @@
 // to it, and a record that the end of the file cuts short is reported and not
 // handed out. pcap frames get the monitor's view of a frame: numbered from 1,
 // time stamps in milliseconds since local midnight of the first frame's day,
-// bytes cut to the 1514 that the monitor writes.
+// bytes cut to the 1514 that the monitor writes. pcapng packets are numbered
+// by their place among all packet blocks of the file, so the numbers match
+// other tools' even where non-Ethernet frames are left out.
 #pragma once
 
 #include <array>
@@ -19,13 +21,15 @@
 #include <vector>
 
 #include "capture_file.h"
+#include "pcapng_format.h"
 
 namespace qmx {
 
 enum class CaptureFormat {
     QmxFile,     // a capture file with the header
     BareRecords, // capture records from offset 0, no header
-    Pcap
+    Pcap,
+    Pcapng
 };
 
 // One frame as read from a file. `data` points into the reader's buffer and
@@ -43,7 +47,8 @@ struct CaptureFrame {
 enum class ReadStatus {
     Frame,    // a frame was read
     End,      // the file ends at a record boundary
-    CutShort, // the file ends inside a record; the partial record is dropped
+    CutShort, // the file ends inside a record (or, with damage(), a record's
+              // lengths lie); the record and the rest of the file are dropped
     Error     // the file could not be read (error() tells why)
 };
 
@@ -54,9 +59,9 @@ public:
     CaptureReader(const CaptureReader &) = delete;
     CaptureReader &operator=(const CaptureReader &) = delete;
 
-    // Opens a file and recognises its format. 1 on success; 0 with a
-    // message for the user in *error (a file that cannot be opened, or a
-    // pcap variant this reader does not take).
+    // Opens a file ("-": standard input) and recognises its format. 1 on
+    // success; 0 with a message for the user in *error (a file that cannot
+    // be opened, or a pcap variant this reader does not take).
     int Open(const char *path, std::string *error);
     void Close();
 
@@ -69,18 +74,26 @@ public:
     int64_t firstRecordOffset() const { return firstRecord_; }
     int64_t fileSize() const { return fileSize_; }
     // Offset of the next record Next() reads.
-    int64_t position() const { return position_; }
+    int64_t position() const { return primed_ ? primedOffset_ : position_; }
+    // After ReadStatus::CutShort: empty when the file simply ended inside a
+    // record, else what was wrong with the record's lengths.
+    const std::string &damage() const { return damage_; }
+    // Things worth telling the user that did not stop the reading (a pcapng
+    // interface whose frames are left out), oldest first; false when none
+    // is waiting. Each is given once.
+    bool TakeNotice(std::string *text);
     // The errno of the last failed read (after ReadStatus::Error).
     int error() const { return error_; }
 
     // Moves to the record at offset; 0 means the first record (after the
-    // header, when there is one). 1 on success. A pcap file is rescanned
-    // from its start to count frame numbers when the offset lies behind.
+    // header, when there is one). 1 on success. A pcap or pcapng file is
+    // rescanned from its start to count frame numbers when the offset lies
+    // behind; standard input cannot move back.
     int Seek(int64_t offset);
 
     ReadStatus Next(CaptureFrame *frame);
 
-    // Reads the record at offset of a capture file (not pcap) without
+    // Reads the record at offset of a capture file (not pcap or pcapng) without
     // moving the iteration: sequence, timestamp and min(length, *size)
     // frame bytes when buffer is given; *size becomes that number. 1 on
     // success, 0 for a pcap file, a bad offset or a record the file cuts short.
@@ -104,8 +117,24 @@ private:
     ReadStatus ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame);
     ReadStatus NextQmx(CaptureFrame *frame);
     ReadStatus NextPcap(CaptureFrame *frame);
+    // One pcapng block; *isFrame tells whether it gave a frame.
+    ReadStatus StepPcapng(CaptureFrame *frame, bool *isFrame);
+    ReadStatus NextPcapng(CaptureFrame *frame);
+    // One record of a pcap or pcapng file, frame or not (Seek counts them).
+    ReadStatus StepPcapFamily(CaptureFrame *frame, bool *isFrame);
+    ReadStatus PcapngSectionHeader(int64_t offset, const uint8_t *head);
+    ReadStatus PcapngPacket(uint32_t type, uint32_t body, CaptureFrame *frame, bool *isFrame);
+    ReadStatus Damaged(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    void Notice(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // Bytes buffered from the current position on, reading more until n are
+    // there or the input ends (n at most the buffer's size); returns how many.
+    size_t Peek(size_t n);
     int OpenPcap(const uint8_t *head, size_t got, std::string *error);
-    uint32_t PcapMilliseconds(uint32_t seconds, uint32_t fraction, bool *clamped) const;
+    // Reads the first frame ahead, for the start time, and keeps it for Next.
+    void PrimeFirstFrame();
+    void RestartPcapFamily();
+    uint16_t Field16(const uint8_t *p) const;
+    uint32_t Milliseconds(int64_t seconds, uint32_t milliseconds, bool *clamped) const;
 
     int fd_ = -1;
     CaptureFormat format_ = CaptureFormat::BareRecords;
@@ -118,6 +147,28 @@ private:
     uint32_t nextPcapNumber_ = 1;
     bool readFailed_ = false;
     int error_ = 0;
+    bool seekable_ = true;
+
+    // The time of the last pcap or pcapng frame read, before it became
+    // milliseconds since midnight; a simple packet block carries none and
+    // takes it over.
+    int64_t lastSeconds_ = 0;
+    uint32_t lastMilliseconds_ = 0;
+    bool timeSeen_ = false;
+
+    // The first pcap-family frame, read ahead by Open.
+    bool primed_ = false;
+    int64_t primedOffset_ = 0;
+    ReadStatus primedStatus_ = ReadStatus::End;
+    CaptureFrame primedFrame_;
+
+    // pcapng: the current section's interfaces and how many sections came.
+    std::vector<PcapngInterface> interfaces_;
+    uint32_t section_ = 0;
+    std::string damage_;
+    std::vector<std::string> notices_;       // at most kMaxNotices
+    std::vector<uint64_t> noticedInterfaces_; // section << 32 | interface
+    size_t noticesTaken_ = 0;
 
     // Read-ahead: bytes [bufferStart_, bufferEnd_) of buffer_ are the file
     // from position_ on.

@@ -55,8 +55,14 @@ bool IsPcapFamilyMagic(const uint8_t *first4);
 // otherwise the reason it does not, for the user.
 const char *ParsePcapFileHeader(std::span<const uint8_t> header, PcapFileInfo *info);
 
-// Writes a pcap file (microsecond times, this host's byte order, link type
-// Ethernet) through a fixed buffer. Not shared between threads.
+// The two file formats of the capture tools that PcapWriter writes.
+enum class PcapFlavor {
+    Pcap,  // classic pcap
+    Pcapng // one section, one Ethernet interface, enhanced packet blocks
+};
+
+// Writes a pcap or pcapng file (microsecond times, this host's byte order,
+// link type Ethernet) through a fixed buffer. Not shared between threads.
 class PcapWriter {
 public:
     PcapWriter();
@@ -64,9 +70,9 @@ public:
     PcapWriter(const PcapWriter &) = delete;
     PcapWriter &operator=(const PcapWriter &) = delete;
 
-    // Creates (or truncates) the file and writes the file header. 1 on
-    // success, 0 otherwise (errno tells why).
-    int Create(const char *path);
+    // Creates (or truncates) the file and writes the file header; "-" is
+    // standard output. 1 on success, 0 otherwise (errno tells why).
+    int Create(const char *path, PcapFlavor flavor = PcapFlavor::Pcap);
     // Appends one frame; seconds are clamped to what pcap holds (0 to
     // 2^32-1). 1 on success, 0 once any write has failed.
     int WriteFrame(int64_t seconds, uint32_t microseconds, std::span<const uint8_t> frame,
@@ -79,6 +85,7 @@ private:
     bool Flush();
 
     int fd_ = -1;
+    PcapFlavor flavor_ = PcapFlavor::Pcap;
     bool failed_ = false;
     std::vector<uint8_t> buffer_;
     size_t used_ = 0;

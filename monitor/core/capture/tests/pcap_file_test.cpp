@@ -85,7 +85,6 @@ TEST_F(PcapTest, RefusesWhatItCannotRead) {
         {"modified pcap", modified.Header().bytes, "modified"},
         {"version", oldVersion.Header().bytes, "version"},
         {"cut header", cut.bytes, "cut short"},
-        {"pcapng", {0x0A, 0x0D, 0x0D, 0x0A, 0x1C, 0, 0, 0, 0x4D, 0x3C, 0x2B, 0x1A}, "pcapng"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
