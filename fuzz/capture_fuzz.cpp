@@ -147,8 +147,8 @@ void CheckConversion(const qmx::CaptureReader &reader, const std::string &input,
         Require(pcapFrames[i].data.size() == kept &&
                     std::equal(pcapFrames[i].data.begin(), pcapFrames[i].data.end(), all[i].data.begin()),
                 "the pcap file written differs from the frames read");
-        Require(pcapngFrames[i].data == pcapFrames[i].data && pcapngFrames[i].timestamp == pcapFrames[i].timestamp &&
-                    pcapngFrames[i].sequence == pcapFrames[i].sequence,
+        // Times are not compared: pcap clamps seconds to 32 bits, pcapng keeps them.
+        Require(pcapngFrames[i].data == pcapFrames[i].data && pcapngFrames[i].sequence == pcapFrames[i].sequence,
                 "the pcapng file written differs from the pcap file");
     }
 }

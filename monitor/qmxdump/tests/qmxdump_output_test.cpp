@@ -156,7 +156,7 @@ TEST_F(QmxdumpTest, ExitStatuses) {
         const char *err;
     } cases[] = {
         {{registry_.file("missing.qmx")}, 1, "cannot open"},
-        {{pcapng}, 1, "pcapng"},
+        {{pcapng}, 0, "cut short by the end of the file"}, // a section header without its end
         {{tokenRingPath}, 1, "link type"},
         {{registry_.file("")}, 1, "directory"},
         {{"--page", "2", "--rows-per-page", "2", capture_}, 1, "no page 2"},
