@@ -2,6 +2,9 @@
 // the small test decoders (LNK at level 1, NET at level 3, APP at level 5),
 // and its exit statuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "capture_bytes.h"
 #include "qmxdump_process.h"
@@ -14,6 +17,7 @@ using qmx::testing::WriteFile;
 using testing::DumpRegistry;
 using testing::Outcome;
 using testing::RunQmxdump;
+using testing::RunningProgram;
 using testing::TestPlugin;
 
 // Frame 1 (01:02:03.004) walks LNK, NET and APP; frame 2 (25:00:00.000)
@@ -240,6 +244,33 @@ TEST(QmxdumpPaging, PagesCountAsTheMonitorsPageStarts) {
     Outcome o = RunQmxdump(registry, {"--levels", "110", "--no-details", "--page", "1", path});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "     501  00:00:00.000  LNK  type 0001\n");
+}
+
+// Decoders that select themselves at the same offset: every frame ends at
+// the looping layer, the run ends, and the decoder is named once.
+TEST(QmxdumpLoops, ALoopingDecoderEndsEachFrameAndIsNamedOnce) {
+    DumpRegistry registry({TestPlugin("tp_link"), TestPlugin("tp_loop")});
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 1; i <= 300; ++i) AppendRecord(bytes, i, 0, {0x00, static_cast<uint8_t>(i % 2 ? 0x05 : 0x06), 0xAA});
+    std::string path = registry.file("loops.cap");
+    WriteFile(path, bytes);
+    RunningProgram run(registry, testing::QmxdumpArgv({"--no-details", path}));
+    for (int waited = 0; waited < 3000 && !run.Ended(); ++waited) usleep(10000);
+    ASSERT_TRUE(run.Ended()) << "qmxdump still runs after 30 s";
+    Outcome o = run.Wait();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 150 * 2 + 150 * 3) << "LNK SELF; LNK PING PONG";
+    EXPECT_EQ(o.out.rfind("       1  00:00:00.000  LNK  type 0005\n  SELF  at 2\n"
+                          "       2  00:00:00.000  LNK  type 0006\n  PING  at 2\n    PONG  at 2\n",
+                          0),
+              0u)
+        << o.out.substr(0, 200);
+    for (const char *name : {"SELF - Test Self Loop", "PING - Test Ping"}) {
+        std::string line = std::string("qmxdump: Decoder ") + name + " makes no progress; its frames end there\n";
+        size_t first = o.err.find(line);
+        EXPECT_NE(first, std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find(line, first + 1), std::string::npos) << "named more than once:\n" << o.err;
+    }
 }
 
 } // namespace
