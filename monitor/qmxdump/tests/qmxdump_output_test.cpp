@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "capture_bytes.h"
 #include "qmxdump_process.h"
+#include "zephrane/registry.h"
 
 namespace qmx::dump {
 namespace {
@@ -244,6 +248,27 @@ TEST(QmxdumpPaging, PagesCountAsTheMonitorsPageStarts) {
     Outcome o = RunQmxdump(registry, {"--levels", "110", "--no-details", "--page", "1", path});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "     501  00:00:00.000  LNK  type 0001\n");
+}
+
+// A damaged registry is named on stderr as such; qmxdump runs on without
+// decoders and leaves the file as it is.
+TEST(QmxdumpRegistry, ADamagedRegistryIsReported) {
+    DumpRegistry registry({TestPlugin("tp_link"), TestPlugin("tp_net"), TestPlugin("tp_app")});
+    std::vector<uint8_t> bytes;
+    AppendRecord(bytes, 1, 0, {0x00, 0x01, 0x07, 0x00});
+    std::string capture = registry.file("one.cap");
+    WriteFile(capture, bytes);
+    zephrane::registry::UseDatabase(""); // folds the log into the file
+    std::filesystem::resize_file(registry.path(), 4096);
+    std::ifstream in(registry.path(), std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Outcome o = RunQmxdump(registry, {capture});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("zephrane registry: " + registry.path() + ": the database is damaged"), std::string::npos)
+        << o.err;
+    std::ifstream again(registry.path(), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 }
 
 // Decoders that select themselves at the same offset: every frame ends at

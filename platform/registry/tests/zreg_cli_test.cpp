@@ -260,5 +260,27 @@ TEST_F(ZregTest, AStoreErrorIsExitOne) {
     EXPECT_EQ(testing::ReadFile(dbPath()), before);
 }
 
+// A registry cut short (a disk that filled, a copy that stopped): every
+// command says so and leaves the file as it is.
+TEST_F(ZregTest, ATruncatedDatabaseIsReportedAndLeftAlone) {
+    std::string text = "REGEDIT4\n[HKLM\\SOFTWARE\\T]\n";
+    for (int i = 0; i < 200; ++i) text += "\"v" + std::to_string(i) + "\"=\"" + std::string(300, 'x') + "\"\n";
+    std::string error;
+    ASSERT_EQ(ImportRegText(text, error), REG_OK) << error;
+    UseDatabase("");
+    std::filesystem::resize_file(dbPath(), std::filesystem::file_size(dbPath()) / 3);
+    const std::string before = testing::ReadFile(dbPath());
+    const std::vector<Step> steps = {
+        {{"get", "HKLM\\SOFTWARE\\T", "v1"}, 1, "", "the database is damaged"},
+        {{"list", "HKLM\\SOFTWARE\\T"}, 1, "", "the database is damaged"},
+        {{"export", "HKLM"}, 1, "", "the database is damaged"},
+        {{"set", "HKLM\\SOFTWARE\\T", "v1", "new"}, 1, "", "the database is damaged"},
+        {{"delete", "HKLM\\SOFTWARE\\T"}, 1, "", "the database is damaged"},
+        {{"import", "-"}, 1, "", "the database is damaged", "REGEDIT4\n[HKLM\\A]\n\"x\"=\"y\"\n"},
+    };
+    RunSteps(steps);
+    EXPECT_EQ(testing::ReadFile(dbPath()), before);
+}
+
 } // namespace
 } // namespace zephrane::registry
