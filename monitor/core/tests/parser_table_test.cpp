@@ -312,6 +312,26 @@ TEST(DecodeChain, ContentFilterHidesLayersWhereTheChainAsksIt) {
     chain.table().SetContentFilter(nullptr);
 }
 
+// A test plug-in opened by the test itself, to call the counters it exports.
+class OpenPlugin {
+public:
+    OpenPlugin(const char *name, int flags) : library_(dlopen(TestPlugin(name).c_str(), RTLD_NOW | flags)) {}
+    ~OpenPlugin() {
+        if (library_ != nullptr) dlclose(library_);
+    }
+    OpenPlugin(const OpenPlugin &) = delete;
+    OpenPlugin &operator=(const OpenPlugin &) = delete;
+    bool loaded() const { return library_ != nullptr; }
+    // The counter's value, or -1 when the plug-in does not export it.
+    int Count(const char *counter) const {
+        auto read = reinterpret_cast<int (*)()>(library_ != nullptr ? dlsym(library_, counter) : nullptr);
+        return read != nullptr ? read() : -1;
+    }
+
+private:
+    void *library_;
+};
+
 // Kills the test instead of letting a walk that does not end hold the run.
 class Watchdog {
 public:
@@ -399,25 +419,19 @@ TEST(LoadDecoders, EveryAnswerButRejectedCarriesADeclarationUntilTheLast) {
     ASSERT_EQ(chain.entryCount(), 4);
     const char *names[] = {"ST0 - Test Status 0", "ST6 - Test Status 6", "ST3 - Test Status 3", "LNK - Test Link"};
     for (int i = 0; i < 4; ++i) EXPECT_STREQ(chain.table().entry(i).name, names[i]);
-    void *library = dlopen(TestPlugin("tp_status").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    auto calls = reinterpret_cast<int (*)()>(dlsym(library, "TestPluginRegistrationCalls"));
-    ASSERT_NE(calls, nullptr);
-    EXPECT_EQ(calls(), 3) << "no call after PARSE_LAST";
-    dlclose(library);
+    OpenPlugin plugin("tp_status", RTLD_NOLOAD);
+    ASSERT_TRUE(plugin.loaded());
+    EXPECT_EQ(plugin.Count("TestPluginRegistrationCalls"), 3) << "no call after PARSE_LAST";
 }
 
 TEST(LoadDecoders, APluginThatNeverSaysLastIsCalledABoundedNumberOfTimes) {
     // Held open here, so its counter survives the table's unloading of a
     // library that registered nothing.
-    void *library = dlopen(TestPlugin("tp_endless").c_str(), RTLD_NOW);
-    ASSERT_NE(library, nullptr);
-    auto calls = reinterpret_cast<int (*)()>(dlsym(library, "TestPluginRegistrationCalls"));
-    ASSERT_NE(calls, nullptr);
+    OpenPlugin plugin("tp_endless", 0);
+    ASSERT_TRUE(plugin.loaded());
     DecoderChain chain({TestPlugin("tp_endless"), TestPlugin("tp_link")});
     EXPECT_EQ(chain.entryCount(), 1);
-    EXPECT_EQ(calls(), 4 * qmx::kMaxEntries);
-    dlclose(library);
+    EXPECT_EQ(plugin.Count("TestPluginRegistrationCalls"), 4 * qmx::kMaxEntries);
 }
 
 TEST(LoadDecoders, RegistrationCountsCallsAndReportsStatus) {
@@ -425,12 +439,9 @@ TEST(LoadDecoders, RegistrationCountsCallsAndReportsStatus) {
     EXPECT_EQ(chain.entryCount(), 2);
     std::vector<std::string> expected = {"1 protocol parsers registered", "2 protocol parsers registered"};
     EXPECT_EQ(chain.statusTexts(), expected);
-    void *library = dlopen(TestPlugin("tp_net").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    auto calls = reinterpret_cast<int (*)()>(dlsym(library, "TestPluginRegistrationCalls"));
-    ASSERT_NE(calls, nullptr);
-    EXPECT_EQ(calls(), 2) << "PARSE_MORE then PARSE_LAST, no further call";
-    dlclose(library);
+    OpenPlugin plugin("tp_net", RTLD_NOLOAD);
+    ASSERT_TRUE(plugin.loaded());
+    EXPECT_EQ(plugin.Count("TestPluginRegistrationCalls"), 2) << "PARSE_MORE then PARSE_LAST, no further call";
 }
 
 TEST(LoadDecoders, SkipsAndUnloadsLibrariesThatRegisterNothing) {
@@ -533,12 +544,9 @@ TEST(DecodeChain, OneWalkAtATime) {
     std::thread a(worker), b(worker);
     a.join();
     b.join();
-    void *library = dlopen(TestPlugin("tp_net").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    auto overlaps = reinterpret_cast<int (*)()>(dlsym(library, "TestPluginOverlaps"));
-    ASSERT_NE(overlaps, nullptr);
-    EXPECT_EQ(overlaps(), 0);
-    dlclose(library);
+    OpenPlugin plugin("tp_net", RTLD_NOLOAD);
+    ASSERT_TRUE(plugin.loaded());
+    EXPECT_EQ(plugin.Count("TestPluginOverlaps"), 0);
 }
 
 TEST(PackItemData, PacksAndClamps) {
