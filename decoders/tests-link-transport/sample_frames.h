@@ -113,6 +113,13 @@ inline constexpr std::string_view kIpLaterFragment =
     "00 02 40 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 51 52 53 54 55 56 57 58 59 5a 5b 5c 5d"
     "5e 5f";
 
+// The first fragment (More Fragments set, offset 0) of a UDP datagram
+// 1028 -> 161: it begins with the UDP header.
+inline constexpr std::string_view kIpFirstFragment =
+    "00 1a 2b 3c 4d 5f 00 1a 2b 3c 4d 5e 08 00 45 00 00 34 50 02 20 00 40 11 f6 b4 0a 00 00 01 0a 00"
+    "00 02 04 04 00 a1 00 20 00 00 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 51 52 53 54 55 56"
+    "57 58";
+
 // An IPv6 frame (ethertype 86DD) carrying UDP 546 -> 547.
 inline constexpr std::string_view kIpv6 =
     "33 33 00 01 00 02 00 1a 2b 3c 4d 5e 86 dd 60 00 00 00 00 08 11 40 fe 80 00 00 00 00 00 00 00 00"

@@ -50,6 +50,10 @@ const SummaryCase kCases[] = {
     // A later fragment holds no transport header: the chain ends at IP.
     {"IP later fragment", "qpdip", "IP", lt::kIpLaterFragment, 14,
      "IP  src: 010.000.000.001  dest: 010.000.000.002  prot: 17", 20, "", "", ""},
+    // More Fragments alone does not make a later fragment: the first one
+    // carries the transport header.
+    {"IP first fragment", "qpdip", "IP", lt::kIpFirstFragment, 14,
+     "IP  src: 010.000.000.001  dest: 010.000.000.002  prot: 17", 20, "11", "", "IP Protocol"},
     {"ICMP echo request", "qpdip", "ICMP", lt::kIcmpEchoRequest, 34, "ICMP  Type: 8  Code: 0  Checksum: F3C8", 40,
      "", "", ""},
     {"ICMP port unreachable", "qpdip", "ICMP", lt::kIcmpPortUnreachable, 34,

@@ -118,15 +118,16 @@ void ParserTable::RegisterLibrary(const char *path, StatusSink *status) {
     if (library == nullptr) return;
     QmxParseRegisterFn registerEntry = FindRegisterEntry(library, dlsym);
     int accepted = 0;
-    // A plug-in that answers PARSE_MORE forever with unusable declarations
+    // Every answer but PARSE_REJECTED carries a declaration, and only
+    // PARSE_LAST ends the library's list. A plug-in that never says either
     // must not hold the start-up: no library gets more calls than the table
     // has entries, plus room for dropped declarations.
     for (int calls = 0; registerEntry != nullptr && entryCount_ < kMaxEntries && calls < 4 * kMaxEntries;
          ++calls) {
         ParserRegistration r;
         std::memset(&r, 0, sizeof r);
-        ParseStatus status_ = registerEntry(&r);
-        if (status_ == PARSE_REJECTED) break;
+        ParseStatus answer = registerEntry(&r);
+        if (answer == PARSE_REJECTED) break;
         maxDetailLines_ = std::max<int32_t>(maxDetailLines_, static_cast<int32_t>(std::min<uint32_t>(
                                                                  r.maxDetailLines, kDetailSlots)));
         if (IsUsable(r)) {
@@ -150,7 +151,7 @@ void ParserTable::RegisterLibrary(const char *path, StatusSink *status) {
             std::snprintf(text, sizeof text, "%u protocol parsers registered", static_cast<unsigned>(entryCount_));
             Report(status, text);
         }
-        if (status_ != PARSE_MORE) break;
+        if (answer == PARSE_LAST) break;
     }
     if (accepted == 0) {
         dlclose(library);
@@ -280,16 +281,38 @@ int ParserTable::FindNextParser(int start, const LayerState &state) const {
 
 // ---- The walks -----------------------------------------------------------
 
-// The state of one walk through the chain: the entry selected, its level and
-// the layer state that the next search uses.
+// The state of one walk through the chain: the entry selected, its level,
+// the layer state that the next search uses, and the layers decoded so far.
+//
+// Plug-ins are outside code, and one that makes no progress (a layer of
+// length 0 that hands on its own key, two that select each other, a result
+// offset that moves back) would keep the walk, and the table's lock, for
+// ever. An honest chain never decodes the same entry at the same offset
+// twice and has no more layers than the table has entries; a walk that
+// would do either ends there, keeping the rows it has made.
 struct ParserTable::Walk {
+    struct Layer {
+        int entry;
+        int32_t offset;
+    };
+
     ParserTable &table;
     int entry;
     int level = 1;
     const LayerState *lastSucceeded = nullptr;
+    std::array<Layer, kMaxEntries> layers; // the layers decoded, in order
+    int layerCount = 0;
 
     explicit Walk(ParserTable &t) : table(t), entry(t.FindRootParser()) {
         if (entry >= 0) t.entries_[static_cast<size_t>(entry)].layerOffset = 0;
+    }
+
+    bool Decoded(int candidate, int32_t offset) const {
+        for (int i = 0; i < layerCount; ++i) {
+            const Layer &layer = layers[static_cast<size_t>(i)];
+            if (layer.entry == candidate && layer.offset == offset) return true;
+        }
+        return false;
     }
 
     // Moves to the next decoder after the current one's summary; returns the
@@ -298,6 +321,7 @@ struct ParserTable::Walk {
         int start;
         if (succeeded) {
             lastSucceeded = &table.layerStates_[static_cast<size_t>(level - 1)];
+            layers[static_cast<size_t>(layerCount++)] = {entry, table.entries_[static_cast<size_t>(entry)].layerOffset};
             start = 0;
         } else {
             start = entry + 1;
@@ -306,11 +330,33 @@ struct ParserTable::Walk {
         // of this frame to go on with: the walk ends.
         entry = lastSucceeded != nullptr ? table.FindNextParser(start, *lastSucceeded) : -1;
         if (entry < 0) return 0;
+        if (layerCount >= table.entryCount_ || Decoded(entry, lastSucceeded->nextOffset)) {
+            table.ReportLoop(entry);
+            entry = -1;
+            return 0;
+        }
         ParserEntry &e = table.entries_[static_cast<size_t>(entry)];
         e.layerOffset = lastSucceeded->nextOffset;
         return e.level;
     }
 };
+
+void ParserTable::SetStatusSink(StatusSink *status) {
+    std::lock_guard<std::mutex> guard(lock_);
+    status_ = status;
+}
+
+// Names a decoder whose chain was cut, once for the life of the table: a
+// looping plug-in meets every frame of its protocol.
+void ParserTable::ReportLoop(int index) {
+    bool &reported = loopReported_[static_cast<size_t>(index)];
+    if (reported) return;
+    reported = true;
+    char text[QMX_NAME_SIZE + 64];
+    std::snprintf(text, sizeof text, "Decoder %s makes no progress; its frames end there",
+                  entries_[static_cast<size_t>(index)].name);
+    Report(status_, text);
+}
 
 void ParserTable::DecodeFrame(RowSink &view, const ViewSwitches &switches, uint32_t sequence,
                               uint32_t timestamp, const uint8_t *frame, int32_t frameLength, int32_t rowKey) {

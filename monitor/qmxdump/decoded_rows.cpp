@@ -24,10 +24,11 @@ private:
 } // namespace
 
 DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
-    : switches_(options.switches), out_(outFd) {
+    : walkStatus_(err), switches_(options.switches), out_(outFd) {
     LastStatus status;
     table_.LoadDecoders(kMonitorKey, &status);
     if (!status.text().empty()) std::fprintf(err, "qmxdump: %s\n", status.text().c_str());
+    table_.SetStatusSink(&walkStatus_);
 
     StoreContentFilter(settings_, options.protocol, options.value, options.valueType, options.offset);
     if (options.protocol.empty()) return;

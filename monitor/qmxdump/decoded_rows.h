@@ -35,6 +35,18 @@ public:
     int Finish(FILE *err);
 
 private:
+    // Prints what the walks report (a decoder that makes no progress) as it
+    // happens, on whichever thread decodes.
+    class WalkStatus final : public StatusSink {
+    public:
+        explicit WalkStatus(FILE *err) : err_(err) {}
+        void ShowStatus(const char *text) override { std::fprintf(err_, "qmxdump: %s\n", text); }
+
+    private:
+        FILE *err_;
+    };
+
+    WalkStatus walkStatus_;
     ViewSwitches switches_;
     FilterSettings settings_{};
     ContentFilter filter_{settings_};

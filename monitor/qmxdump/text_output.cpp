@@ -9,8 +9,8 @@
 
 namespace qmx::dump {
 
-TextOutput::TextOutput(int fd, size_t bufferSize)
-    : fd_(fd), capacity_(std::max<size_t>(bufferSize, 1)), buffer_(capacity_ + kBlock) {}
+TextOutput::TextOutput(int fd, size_t bufferSize, bool utf8)
+    : fd_(fd), utf8_(utf8), capacity_(std::max<size_t>(bufferSize, 1)), buffer_(capacity_ + kBlock) {}
 
 TextOutput::~TextOutput() { Flush(); }
 
@@ -49,12 +49,25 @@ void TextOutput::AppendLine(size_t indent, std::string_view text) {
         if (!text.empty()) std::memcpy(p, text.data(), text.size());
         for (char *block = p; block < p + text.size(); block += kBlock)
             for (size_t i = 0; i < kBlock; ++i) block[i] = Printable(block[i]);
-        p[text.size()] = '\n';
-        used_ += need;
+        // Bytes from 80 up are rare in rows; only they can start a C1
+        // control or an override, which may take several bytes to one '.'.
+        size_t length = zephrane::terminal::IsAscii(text)
+                            ? text.size()
+                            : zephrane::terminal::MaskControls(p, text.size(), utf8_);
+        p[length] = '\n';
+        used_ += indent + length + 1;
         return;
     }
     for (size_t i = 0; i < indent; ++i) Put(' ');
-    for (char c : text) Put(Printable(c));
+    while (!text.empty()) {
+        zephrane::terminal::Unit unit = zephrane::terminal::NextUnit(text, utf8_);
+        if (unit.control) {
+            Put('.');
+        } else {
+            for (size_t i = 0; i < unit.length; ++i) Put(text[i]);
+        }
+        text.remove_prefix(unit.length);
+    }
     Put('\n');
 }
 

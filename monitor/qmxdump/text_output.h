@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parser_table.h"
+#include "zephrane/terminal_text.h"
 
 namespace qmx::dump {
 
@@ -15,14 +16,18 @@ namespace qmx::dump {
 // and reported by failed() and Flush().
 class TextOutput {
 public:
-    explicit TextOutput(int fd, size_t bufferSize = 64 * 1024);
+    // utf8: whether the terminal controls to mask include the UTF-8 forms
+    // (see zephrane/terminal_text.h); by default the environment's locale
+    // decides.
+    explicit TextOutput(int fd, size_t bufferSize = 64 * 1024, bool utf8 = zephrane::terminal::Utf8Locale());
     ~TextOutput();
     TextOutput(const TextOutput &) = delete;
     TextOutput &operator=(const TextOutput &) = delete;
 
-    // Appends a line: `indent` spaces, the text with every control
-    // character (below 20 hexadecimal, and 7F) shown as '.', so that a row
-    // stays one line and sends nothing to a terminal but text, and '\n'.
+    // Appends a line: `indent` spaces, the text with every terminal control
+    // (bytes below 20 hexadecimal and 7F; C1 controls, and in UTF-8 locales
+    // the bidirectional overrides) shown as one '.', so that a row stays one
+    // line and sends nothing to a terminal but text, and '\n'.
     void AppendLine(size_t indent, std::string_view text);
     // Writes what is buffered; false when any write has failed.
     bool Flush();
@@ -42,6 +47,7 @@ private:
     }
 
     int fd_;
+    bool utf8_;
     size_t capacity_;
     std::vector<char> buffer_;
     size_t used_ = 0;

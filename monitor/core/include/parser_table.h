@@ -6,6 +6,10 @@
 // no Qt: the view is reached through the RowSink interface (the GUI's tree
 // and qmxdump's text output implement it), status texts through StatusSink.
 //
+// A walk ends when a decoder would be called again at an offset where it
+// already decoded a layer of the frame, or after as many layers as the table
+// has entries, so a plug-in that makes no progress cannot hold it.
+//
 // Threads: every walk of one frame (DecodeFrame, FirstShownLayer) runs under
 // the table's lock from its first summary call to its last, because the
 // plug-ins keep unprotected static state and the table keeps per-frame state
@@ -128,6 +132,12 @@ public:
 
     void SetContentFilter(const ContentFilterHook *filter);
 
+    // Where the walks report a decoder that makes no progress (its frames
+    // end at the layer before it): called under the table's lock, from the
+    // thread that walks, once per decoder. None by default; the sink must
+    // outlive the table or be replaced first.
+    void SetStatusSink(StatusSink *status);
+
     // Decodes one frame into rows of the view; rowKey is the item data of the
     // frame's top-level row.
     void DecodeFrame(RowSink &view, const ViewSwitches &switches, uint32_t sequence,
@@ -166,6 +176,7 @@ private:
     int32_t FillDetailPool(int index, const uint8_t *frame, int32_t frameLength, int32_t capacity);
     int FindRootParser() const;
     int FindNextParser(int start, const LayerState &state) const;
+    void ReportLoop(int index);
 
     std::mutex lock_;
     int32_t entryCount_ = 0;
@@ -176,6 +187,8 @@ private:
     std::vector<DetailLine *> detailPool_;
     std::vector<void *> libraries_;          // closed when the table ends
     const ContentFilterHook *contentFilter_ = nullptr;
+    StatusSink *status_ = nullptr;
+    std::array<bool, kMaxEntries> loopReported_{};
 };
 
 } // namespace qmx

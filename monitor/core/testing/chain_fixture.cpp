@@ -53,6 +53,7 @@ DecoderChain::DecoderChain(const std::vector<std::string> &plugins) {
     if (zephrane::registry::ImportRegText(ParsingDllRegText(paths), error) != zephrane::registry::REG_OK)
         throw std::runtime_error("registry import failed: " + error);
     table_.LoadDecoders("SOFTWARE\\Zephrane\\Apps\\QMX", &status_);
+    table_.SetStatusSink(&status_);
 }
 
 std::vector<Row> DecoderChain::Decode(std::span<const uint8_t> frame, const ViewSwitches &switches,

@@ -57,7 +57,8 @@ std::string ParsingDllRegText(const std::vector<std::string> &paths);
 class DecoderChain {
 public:
     // Registers the plug-ins in the given order in a fresh temporary
-    // registry and loads the table from it.
+    // registry and loads the table from it. The status texts of the loading
+    // and of the walks are collected in statusTexts().
     explicit DecoderChain(const std::vector<std::string> &plugins);
 
     ParserTable &table() { return table_; }

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -140,6 +141,16 @@ TEST(DecodeChain, SelectionRule) {
         {"a frame too short for the root decoder has no rows", {"tp_link", "tp_net"}, Hex("00"), {}},
         {"an empty frame has no rows", {"tp_link", "tp_net"}, {}, {}},
         {"no level-1 decoder: no rows", {"tp_net", "tp_app"}, Hex("00 01 07 00"), {}},
+        // After a success the search starts again at the first entry, so
+        // decoders of higher layers registered first are still found.
+        {"higher layers registered first", {"tp_app", "tp_net", "tp_link"}, Hex("00 01 07 00 aa"),
+         {"LNK  type 0001", "NET  proto 7", "APP  data 1 bytes"}},
+        // Keys compare over the length handed on: PRE's one-byte key 00 is a
+        // prefix of 00 01 but does not match it; padded, it matches 00 00.
+        {"a key that is a prefix of the next key does not match", {"tp_link", "tp_prefix", "tp_net"},
+         Hex("00 01 07 00"), {"LNK  type 0001", "NET  proto 7"}},
+        {"a short key matches over the length handed on", {"tp_link", "tp_prefix", "tp_net"}, Hex("00 00 07 00"),
+         {"LNK  type 0000", "PRE  prefix"}},
     };
     for (const Case &c : cases) {
         std::vector<std::string> paths;
@@ -301,17 +312,136 @@ TEST(DecodeChain, ContentFilterHidesLayersWhereTheChainAsksIt) {
     chain.table().SetContentFilter(nullptr);
 }
 
+// A test plug-in opened by the test itself, to call the counters it exports.
+class OpenPlugin {
+public:
+    OpenPlugin(const char *name, int flags) : library_(dlopen(TestPlugin(name).c_str(), RTLD_NOW | flags)) {}
+    ~OpenPlugin() {
+        if (library_ != nullptr) dlclose(library_);
+    }
+    OpenPlugin(const OpenPlugin &) = delete;
+    OpenPlugin &operator=(const OpenPlugin &) = delete;
+    bool loaded() const { return library_ != nullptr; }
+    // The counter's value, or -1 when the plug-in does not export it.
+    int Count(const char *counter) const {
+        auto read = reinterpret_cast<int (*)()>(library_ != nullptr ? dlsym(library_, counter) : nullptr);
+        return read != nullptr ? read() : -1;
+    }
+
+private:
+    void *library_;
+};
+
+// Kills the test instead of letting a walk that does not end hold the run.
+class Watchdog {
+public:
+    explicit Watchdog(unsigned seconds) { alarm(seconds); }
+    ~Watchdog() { alarm(0); }
+};
+
+// The looping decoders of tp_loop (see there) behind LNK, with NET and APP.
+TEST(DecodeChain, WalksThatMakeNoProgressEndWithTheRowsSoFar) {
+    Watchdog watchdog(60);
+    DecoderChain chain({TestPlugin("tp_link"), TestPlugin("tp_loop"), TestPlugin("tp_net"), TestPlugin("tp_app")});
+    ASSERT_EQ(chain.entryCount(), 10);
+    std::vector<uint8_t> stepFrame = Hex("00 09");
+    stepFrame.resize(1500, 0xAB);
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> frame;
+        std::vector<std::pair<int, std::string>> rows; // top row without its prefix
+        const char *named;                             // the decoder on the status line, or none
+    } cases[] = {
+        {"a layer of length 0 that selects itself", Hex("00 05 aa"), {{0, "LNK  type 0005"}, {1, "SELF  at 2"}},
+         "SELF - Test Self Loop"},
+        {"two decoders that select each other",
+         Hex("00 06 aa"),
+         {{0, "LNK  type 0006"}, {1, "PING  at 2"}, {2, "PONG  at 2"}},
+         "PING - Test Ping"},
+        {"a result offset that moves back", Hex("00 08 aa bb"), {{0, "LNK  type 0008"}, {1, "BACK  at 1"}},
+         "BACK - Test Back"},
+        {"an honest layer of length 0 that hands on another key",
+         Hex("00 0a 07 00 aa"),
+         {{0, "LNK  type 000A"}, {1, "ZERO  at 2"}, {2, "NET  proto 7"}, {3, "APP  data 1 bytes"}},
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        auto rows = Shape(chain.Decode(c.frame, LevelsOff({}, false)));
+        if (!rows.empty()) rows[0].second = rows[0].second.substr(24);
+        EXPECT_EQ(rows, c.rows) << c.name;
+        // The same frame again: the same rows, and no second status text.
+        rows = Shape(chain.Decode(c.frame, LevelsOff({}, false)));
+        EXPECT_EQ(rows.size(), c.rows.size()) << c.name;
+    }
+    // Progress by one byte a layer still ends after as many layers as the
+    // table has entries.
+    auto rows = chain.Decode(stepFrame, LevelsOff({}, false));
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[9].text, "STEP  at 10");
+
+    std::vector<std::string> expected = {"10 protocol parsers registered"};
+    for (const Case &c : cases)
+        if (c.named != nullptr) expected.push_back(std::string("Decoder ") + c.named + " makes no progress; its frames end there");
+    expected.push_back("Decoder STEP - Test Step makes no progress; its frames end there");
+    std::vector<std::string> texts = chain.statusTexts();
+    texts.erase(texts.begin(), texts.begin() + 9); // "1 ..." to "9 protocol parsers registered"
+    EXPECT_EQ(texts, expected) << "each looping decoder is named once";
+}
+
+class RejectEverything : public qmx::ContentFilterHook {
+public:
+    bool Rejects(const qmx::ParserTable &, int, const uint8_t *, int32_t) const override { return true; }
+};
+
+TEST(DecodeChain, LoopsEndWhenNothingIsShownAndForTheFirstShownLayer) {
+    Watchdog watchdog(60);
+    DecoderChain chain({TestPlugin("tp_link"), TestPlugin("tp_loop")});
+    const std::vector<uint8_t> frames[] = {Hex("00 05 aa"), Hex("00 06 aa"), Hex("00 08 aa bb")};
+    RejectEverything filter;
+    for (const auto &frame : frames) {
+        int32_t offset = -1, length = -1;
+        EXPECT_EQ(chain.table().FirstShownLayer(LevelsOff({1}), frame.data(), static_cast<int32_t>(frame.size()),
+                                                &offset, &length),
+                  1);
+        EXPECT_EQ(offset, frame[1] == 0x08 ? 1 : 2);
+        chain.table().SetContentFilter(&filter);
+        EXPECT_TRUE(chain.Decode(frame).empty());
+        EXPECT_EQ(chain.table().FirstShownLayer({}, frame.data(), static_cast<int32_t>(frame.size()), &offset, &length),
+                  0);
+        chain.table().SetContentFilter(nullptr);
+        EXPECT_TRUE(chain.Decode(frame, LevelsOff({1, 2, 3, 4, 5, 6, 7})).empty());
+    }
+    EXPECT_EQ(chain.statusTexts().size(), 7u + 3u) << "seven registered, three decoders named once each";
+}
+
+TEST(LoadDecoders, EveryAnswerButRejectedCarriesADeclarationUntilTheLast) {
+    DecoderChain chain({TestPlugin("tp_status"), TestPlugin("tp_link")});
+    ASSERT_EQ(chain.entryCount(), 4);
+    const char *names[] = {"ST0 - Test Status 0", "ST6 - Test Status 6", "ST3 - Test Status 3", "LNK - Test Link"};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(chain.table().entry(i).name, names[i]);
+    OpenPlugin plugin("tp_status", RTLD_NOLOAD);
+    ASSERT_TRUE(plugin.loaded());
+    EXPECT_EQ(plugin.Count("TestPluginRegistrationCalls"), 3) << "no call after PARSE_LAST";
+}
+
+TEST(LoadDecoders, APluginThatNeverSaysLastIsCalledABoundedNumberOfTimes) {
+    // Held open here, so its counter survives the table's unloading of a
+    // library that registered nothing.
+    OpenPlugin plugin("tp_endless", 0);
+    ASSERT_TRUE(plugin.loaded());
+    DecoderChain chain({TestPlugin("tp_endless"), TestPlugin("tp_link")});
+    EXPECT_EQ(chain.entryCount(), 1);
+    EXPECT_EQ(plugin.Count("TestPluginRegistrationCalls"), 4 * qmx::kMaxEntries);
+}
+
 TEST(LoadDecoders, RegistrationCountsCallsAndReportsStatus) {
     DecoderChain chain({TestPlugin("tp_net")});
     EXPECT_EQ(chain.entryCount(), 2);
     std::vector<std::string> expected = {"1 protocol parsers registered", "2 protocol parsers registered"};
     EXPECT_EQ(chain.statusTexts(), expected);
-    void *library = dlopen(TestPlugin("tp_net").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    auto calls = reinterpret_cast<int (*)()>(dlsym(library, "TestPluginRegistrationCalls"));
-    ASSERT_NE(calls, nullptr);
-    EXPECT_EQ(calls(), 2) << "PARSE_MORE then PARSE_LAST, no further call";
-    dlclose(library);
+    OpenPlugin plugin("tp_net", RTLD_NOLOAD);
+    ASSERT_TRUE(plugin.loaded());
+    EXPECT_EQ(plugin.Count("TestPluginRegistrationCalls"), 2) << "PARSE_MORE then PARSE_LAST, no further call";
 }
 
 TEST(LoadDecoders, SkipsAndUnloadsLibrariesThatRegisterNothing) {
@@ -414,12 +544,9 @@ TEST(DecodeChain, OneWalkAtATime) {
     std::thread a(worker), b(worker);
     a.join();
     b.join();
-    void *library = dlopen(TestPlugin("tp_net").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    auto overlaps = reinterpret_cast<int (*)()>(dlsym(library, "TestPluginOverlaps"));
-    ASSERT_NE(overlaps, nullptr);
-    EXPECT_EQ(overlaps(), 0);
-    dlclose(library);
+    OpenPlugin plugin("tp_net", RTLD_NOLOAD);
+    ASSERT_TRUE(plugin.loaded());
+    EXPECT_EQ(plugin.Count("TestPluginOverlaps"), 0);
 }
 
 TEST(PackItemData, PacksAndClamps) {

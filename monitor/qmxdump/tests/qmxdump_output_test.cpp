@@ -2,9 +2,16 @@
 // the small test decoders (LNK at level 1, NET at level 3, APP at level 5),
 // and its exit statuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "capture_bytes.h"
 #include "qmxdump_process.h"
+#include "zephrane/registry.h"
 
 namespace qmx::dump {
 namespace {
@@ -14,6 +21,7 @@ using qmx::testing::WriteFile;
 using testing::DumpRegistry;
 using testing::Outcome;
 using testing::RunQmxdump;
+using testing::RunningProgram;
 using testing::TestPlugin;
 
 // Frame 1 (01:02:03.004) walks LNK, NET and APP; frame 2 (25:00:00.000)
@@ -240,6 +248,54 @@ TEST(QmxdumpPaging, PagesCountAsTheMonitorsPageStarts) {
     Outcome o = RunQmxdump(registry, {"--levels", "110", "--no-details", "--page", "1", path});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "     501  00:00:00.000  LNK  type 0001\n");
+}
+
+// A damaged registry is named on stderr as such; qmxdump runs on without
+// decoders and leaves the file as it is.
+TEST(QmxdumpRegistry, ADamagedRegistryIsReported) {
+    DumpRegistry registry({TestPlugin("tp_link"), TestPlugin("tp_net"), TestPlugin("tp_app")});
+    std::vector<uint8_t> bytes;
+    AppendRecord(bytes, 1, 0, {0x00, 0x01, 0x07, 0x00});
+    std::string capture = registry.file("one.cap");
+    WriteFile(capture, bytes);
+    zephrane::registry::UseDatabase(""); // folds the log into the file
+    std::filesystem::resize_file(registry.path(), 4096);
+    std::ifstream in(registry.path(), std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Outcome o = RunQmxdump(registry, {capture});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("zephrane registry: " + registry.path() + ": the database is damaged"), std::string::npos)
+        << o.err;
+    std::ifstream again(registry.path(), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
+}
+
+// Decoders that select themselves at the same offset: every frame ends at
+// the looping layer, the run ends, and the decoder is named once.
+TEST(QmxdumpLoops, ALoopingDecoderEndsEachFrameAndIsNamedOnce) {
+    DumpRegistry registry({TestPlugin("tp_link"), TestPlugin("tp_loop")});
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 1; i <= 300; ++i) AppendRecord(bytes, i, 0, {0x00, static_cast<uint8_t>(i % 2 ? 0x05 : 0x06), 0xAA});
+    std::string path = registry.file("loops.cap");
+    WriteFile(path, bytes);
+    RunningProgram run(registry, testing::QmxdumpArgv({"--no-details", path}));
+    for (int waited = 0; waited < 3000 && !run.Ended(); ++waited) usleep(10000);
+    ASSERT_TRUE(run.Ended()) << "qmxdump still runs after 30 s";
+    Outcome o = run.Wait();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 150 * 2 + 150 * 3) << "LNK SELF; LNK PING PONG";
+    EXPECT_EQ(o.out.rfind("       1  00:00:00.000  LNK  type 0005\n  SELF  at 2\n"
+                          "       2  00:00:00.000  LNK  type 0006\n  PING  at 2\n    PONG  at 2\n",
+                          0),
+              0u)
+        << o.out.substr(0, 200);
+    for (const char *name : {"SELF - Test Self Loop", "PING - Test Ping"}) {
+        std::string line = std::string("qmxdump: Decoder ") + name + " makes no progress; its frames end there\n";
+        size_t first = o.err.find(line);
+        EXPECT_NE(first, std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find(line, first + 1), std::string::npos) << "named more than once:\n" << o.err;
+    }
 }
 
 } // namespace

@@ -58,6 +58,32 @@ TEST_F(TextOutputTest, ControlCharactersBecomeDots) {
     EXPECT_EQ(Written(), "GET /...[2Jx.z.\xe9\n");
 }
 
+// C1 controls and, in UTF-8 locales, their encodings and the bidirectional
+// overrides reach no terminal either: each becomes one '.', in the fast
+// path and in a line too deep for it.
+TEST_F(TextOutputTest, C1ControlsAndOverridesBecomeDots) {
+    const std::string row = "FTP  220 \x9b" "2J \xc2\x9b" "31m caf\xc3\xa9 \xe2\x80\xae" "txt.exe \xe2\x81\xa6x";
+    struct Case {
+        bool utf8;
+        std::string shown;
+    } cases[] = {
+        {true, "FTP  220 .2J .31m caf\xc3\xa9 .txt.exe .x"},
+        {false, "FTP  220 .2J \xc2.31m caf\xc3\xa9 \xe2.\xaetxt.exe \xe2.\xa6x"},
+    };
+    for (const Case &c : cases) {
+        {
+            TextOutput out(fd_, 64 * 1024, c.utf8);
+            out.AppendLine(2, row);
+            out.AppendLine(40, row); // deeper than the fast path takes
+            out.AppendLine(0, "after");
+        }
+        EXPECT_EQ(Written(), "  " + c.shown + "\n" + std::string(40, ' ') + c.shown + "\nafter\n")
+            << (c.utf8 ? "UTF-8" : "single-byte");
+        ASSERT_EQ(ftruncate(fd_, 0), 0);
+        ASSERT_EQ(lseek(fd_, 0, SEEK_SET), 0);
+    }
+}
+
 TEST_F(TextOutputTest, EveryLengthIndentAndPlaceOfAControlCharacter) {
     // Rows are filtered in blocks of 16 bytes inside the buffer: lines of
     // every length around the block size, with a control character at every

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
 #include "key_path.h"
@@ -104,7 +105,13 @@ void AppendValue(std::string &out, std::string_view name, const Value &value) {
     }
 }
 
-RegStatus ExportKey(detail::Session &session, int64_t id, const std::string &path, std::string &out) {
+// Writes a key and its subtree. `visited` holds the keys written: in a
+// damaged tree a key can be its own ancestor (a root its own parent), and
+// the walk would go round for ever; it stops there and reports the damage.
+RegStatus ExportKey(detail::Session &session, int64_t id, const std::string &path, std::string &out,
+                    std::unordered_set<int64_t> &visited) {
+    if (!visited.insert(id).second)
+        return session.storeError("the key tree is damaged: a key is its own ancestor (met again as " + path + ")");
     out += "\n[" + path + "]\n";
     std::vector<std::string> names;
     if (RegStatus status = detail::ValueNames(session, id, names); status != REG_OK) return status;
@@ -117,7 +124,8 @@ RegStatus ExportKey(detail::Session &session, int64_t id, const std::string &pat
     std::vector<std::pair<int64_t, std::string>> subkeys;
     if (RegStatus status = detail::SubkeyIds(session, id, subkeys); status != REG_OK) return status;
     for (const auto &[subkeyId, subkeyName] : subkeys) {
-        if (RegStatus status = ExportKey(session, subkeyId, path + "\\" + subkeyName, out); status != REG_OK)
+        if (RegStatus status = ExportKey(session, subkeyId, path + "\\" + subkeyName, out, visited);
+            status != REG_OK)
             return status;
     }
     return REG_OK;
@@ -184,7 +192,8 @@ RegStatus ExportRegText(std::string_view keyPath, std::string &out) {
     std::string storedPath;
     if (RegStatus status = detail::FindKey(session, path, id, &storedPath); status != REG_OK) return status;
     std::string text = "REGEDIT4\n";
-    if (RegStatus status = ExportKey(session, id, storedPath, text); status != REG_OK) return status;
+    std::unordered_set<int64_t> visited;
+    if (RegStatus status = ExportKey(session, id, storedPath, text, visited); status != REG_OK) return status;
     out = std::move(text);
     return REG_OK;
 }

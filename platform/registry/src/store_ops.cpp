@@ -172,11 +172,19 @@ RegStatus RemoveValue(Session &session, int64_t id, std::string_view name) {
 
 RegStatus RemoveKey(Session &session, int64_t id) {
     if (id == kLocalMachineId || id == kUsersId) return REG_BAD_ARGUMENT; // the roots always exist
+    // The subtree is collected with UNION, which ends at a key met twice: in
+    // a damaged tree where a root hangs below the key (a cycle), UNION ALL
+    // would never end, and the delete would take the root with it.
+    static constexpr const char *kSubtree =
+        "WITH RECURSIVE subtree(id) AS (SELECT ?1 UNION "
+        "SELECT reg_keys.id FROM reg_keys JOIN subtree ON reg_keys.parent = subtree.id) ";
+    Statement roots(session.db(), std::string(kSubtree) + "SELECT count(*) FROM subtree WHERE id IN (?2, ?3)");
+    roots.bind(1, id).bind(2, kLocalMachineId).bind(3, kUsersId);
+    if (int rc = roots.step(); rc != SQLITE_ROW) return session.storeError(rc);
+    if (roots.columnInt(0) != 0) return session.storeError("the key tree is damaged: a root key lies below the key deleted");
     // One statement removes the whole subtree, so the foreign key from each
     // child to its parent holds again when the statement ends; values go by cascade.
-    Statement remove(session.db(), "WITH RECURSIVE subtree(id) AS (SELECT ?1 UNION ALL "
-                                   "SELECT reg_keys.id FROM reg_keys JOIN subtree ON reg_keys.parent = subtree.id) "
-                                   "DELETE FROM reg_keys WHERE id IN subtree");
+    Statement remove(session.db(), std::string(kSubtree) + "DELETE FROM reg_keys WHERE id IN subtree");
     remove.bind(1, id);
     if (int rc = remove.run(); rc != SQLITE_DONE) return session.storeError(rc);
     return sqlite3_changes(session.db()) > 0 ? REG_OK : REG_NOT_FOUND;

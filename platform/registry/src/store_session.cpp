@@ -7,10 +7,12 @@
 // exactly as it is.
 #include "store_session.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +106,24 @@ std::string PathOf(const StoreState &store) {
     return store.chosenPath.empty() ? PathFromEnvironment() : store.chosenPath;
 }
 
+// SQLite's "database is locked" says neither that the call waited nor for
+// how long.
+std::string LockedText() {
+    return "the database is locked by another process (gave up after waiting " +
+           std::to_string(kBusyTimeoutMs / 1000) + " s)";
+}
+
+bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY; }
+
+// The reason of a failed SQLite call, in the words of the reports.
+std::string FailureText(sqlite3 *db, int rc) {
+    if (IsBusy(rc)) return LockedText();
+    const char *message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string text = message != nullptr ? message : sqlite3_errstr(rc);
+    if ((rc & 0xFF) == SQLITE_CORRUPT) text = "the database is damaged: " + text;
+    return text;
+}
+
 // One line per fault; the same fault met again right after is not repeated.
 RegStatus Report(StoreState &store, const std::string &path, std::string_view reason) {
     std::string line = "zephrane registry: ";
@@ -118,8 +138,7 @@ RegStatus Report(StoreState &store, const std::string &path, std::string_view re
 }
 
 RegStatus ReportSqlite(StoreState &store, const std::string &path, sqlite3 *db, int rc) {
-    const char *message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return Report(store, path, message != nullptr ? message : sqlite3_errstr(rc));
+    return Report(store, path, FailureText(db, rc));
 }
 
 void DropConnection(StoreState &store) {
@@ -151,8 +170,8 @@ Content InspectSnapshot(sqlite3 *db, std::string &reason);
 // either whole or not at all, never as tables without their marker.
 Content Inspect(sqlite3 *db, std::string &reason) {
     if (sqlite3_get_autocommit(db) == 0) return InspectSnapshot(db, reason);
-    if (Execute(db, "BEGIN") != SQLITE_OK) {
-        reason = sqlite3_errmsg(db);
+    if (int rc = Execute(db, "BEGIN"); rc != SQLITE_OK) {
+        reason = FailureText(db, rc);
         return Content::Faulty;
     }
     Content content = InspectSnapshot(db, reason);
@@ -166,7 +185,7 @@ Content InspectSnapshot(sqlite3 *db, std::string &reason) {
     if (!QueryNumber(db, "PRAGMA application_id", applicationId) ||
         !QueryNumber(db, "PRAGMA user_version", version) ||
         !QueryNumber(db, "SELECT count(*) FROM sqlite_schema", objects)) {
-        reason = sqlite3_errmsg(db);
+        reason = FailureText(db, sqlite3_extended_errcode(db));
         return Content::Faulty;
     }
     if (applicationId != kApplicationId) {
@@ -182,6 +201,22 @@ Content InspectSnapshot(sqlite3 *db, std::string &reason) {
     Statement values(db, "SELECT id, key_id, name, type, data FROM reg_values LIMIT 0");
     if (keys.step() != SQLITE_DONE || values.step() != SQLITE_DONE) {
         reason = "the registry tables are missing or damaged";
+        return Content::Faulty;
+    }
+    // A file cut short or with damaged pages may still answer the checks
+    // above, and a write would then build on the damage: every page is read
+    // once, when the process first opens the database (a registry is small).
+    Statement check(db, "PRAGMA quick_check(1)");
+    int rc = check.step();
+    if (rc != SQLITE_ROW || check.columnText(0) != "ok") {
+        if (rc != SQLITE_ROW) {
+            reason = FailureText(db, rc);
+            return Content::Faulty;
+        }
+        // One line, as every report is.
+        std::string finding = check.columnText(0);
+        std::replace(finding.begin(), finding.end(), '\n', ' ');
+        reason = "the database is damaged: " + finding;
         return Content::Faulty;
     }
     return Content::Registry;
@@ -225,24 +260,53 @@ RegStatus CreateSchema(StoreState &store, const std::string &path) {
     return REG_OK;
 }
 
+// Creates the missing directories of `directory`, each one for its owner
+// alone (0700): the registry may hold what other users must not read.
+// Directories that exist are left as they are.
+bool MakeDirectories(const std::filesystem::path &directory, std::string &error) {
+    std::filesystem::path partial;
+    for (const std::filesystem::path &part : directory) {
+        partial /= part;
+        if (mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        error = partial.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Creates a new database file, empty and readable by its owner alone; the
+// schema follows on the connection. A file another process created first is
+// taken as it is.
+RegStatus CreateFile(StoreState &store, const std::string &path) {
+    std::string error;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty() && !MakeDirectories(parent, error))
+        return Report(store, path, "cannot create its directory: " + error);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return Report(store, path, std::string("cannot create it: ") + std::strerror(errno));
+    if (fd >= 0) close(fd);
+    return REG_OK;
+}
+
 RegStatus OpenFile(StoreState &store, const std::string &path, Access access) {
     struct stat info {};
-    bool exists = stat(path.c_str(), &info) == 0;
+    // The path itself must be the database: a symbolic link could lead the
+    // writes of whoever runs the program into any file that user may write.
+    bool exists = lstat(path.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) return Report(store, path, std::strerror(errno));
+    if (exists && S_ISLNK(info.st_mode)) return Report(store, path, "a symbolic link, refused (name the file itself)");
     if (exists && !S_ISREG(info.st_mode)) return Report(store, path, "not a regular file");
     if (!exists) {
         if (access == Access::Read) return REG_NOT_FOUND; // reading never creates the file
-        std::error_code error;
-        std::filesystem::path parent = std::filesystem::path(path).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent, error);
-        if (error) return Report(store, path, "cannot create its directory: " + error.message());
+        if (RegStatus status = CreateFile(store, path); status != REG_OK) return status;
     }
 
     // A file we may read but not write still serves reads; SQLite reads a
-    // WAL database it cannot write only when told so up front.
-    bool writable = !exists || ::access(path.c_str(), W_OK) == 0;
-    int flags = SQLITE_OPEN_NOMUTEX | (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                (exists ? 0 : SQLITE_OPEN_CREATE);
+    // WAL database it cannot write only when told so up front. SQLite never
+    // creates the file (CreateFile did) and never follows a link planted
+    // after the check above.
+    bool writable = ::access(path.c_str(), W_OK) == 0;
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

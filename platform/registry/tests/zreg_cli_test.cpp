@@ -2,6 +2,8 @@
 // codes, run as a separate process on the test's own database.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +58,44 @@ protected:
         if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.exit = WEXITSTATUS(status);
         outcome.out = testing::ReadFile(out);
         outcome.err = testing::ReadFile(err);
+        return outcome;
+    }
+
+    // Runs zreg with its standard output and error on a terminal (a raw
+    // pseudo-terminal) and `lang` as its locale; returns what the terminal got.
+    Outcome ZregOnTerminal(const std::vector<std::string> &args, const char *lang) {
+        std::vector<std::string> words{ZREG_PATH};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        int master = -1, slave = -1;
+        termios raw{};
+        cfmakeraw(&raw);
+        if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return {};
+        pid_t child = fork();
+        if (child == 0) {
+            close(master);
+            int in = open("/dev/null", O_RDONLY);
+            dup2(in, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            setenv("ZEPHRANE_REGISTRY", dbPath().c_str(), 1);
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            setenv("LANG", lang, 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(slave);
+        Outcome outcome;
+        char buffer[4096];
+        ssize_t n;
+        // The terminal reads EIO once the last writer is gone.
+        while ((n = read(master, buffer, sizeof buffer)) > 0) outcome.out.append(buffer, static_cast<size_t>(n));
+        close(master);
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.exit = WEXITSTATUS(status);
         return outcome;
     }
 
@@ -164,6 +204,50 @@ TEST_F(ZregTest, ImportAndExportFiles) {
     EXPECT_EQ(toStdout.out, expected);
 }
 
+// A value or a file name carrying ESC, C1 controls and a right-to-left
+// override reaches a terminal escaped, and a file or pipe byte for byte.
+TEST_F(ZregTest, TerminalControlsAreEscapedOnATerminalOnly) {
+    const std::string hostile = "a\x1b]0;owned\x07\xc2\x9b" "2J\x9b\xe2\x80\xae" "z";
+    ASSERT_EQ(RegWriteString("SOFTWARE\\T", "v", hostile.c_str()), 0);
+    const std::string shownUtf8 = "a\\x1B]0;owned\\x07\\u009B2J\\x9B\\u202Ez";
+    const std::string shownSingleByte = "a\\x1B]0;owned\\x07\xc2\\x9B2J\\x9B\xe2\\x80\xaez";
+    struct Case {
+        std::vector<std::string> args;
+        const char *lang;
+        std::string shown;
+    } cases[] = {
+        {{"get", "HKLM\\SOFTWARE\\T", "v"}, "C.UTF-8", shownUtf8 + "\n"},
+        {{"get", "HKLM\\SOFTWARE\\T", "v"}, "C", shownSingleByte + "\n"},
+        {{"list", "HKLM\\SOFTWARE\\T"}, "en_US.UTF-8", "\"v\"=\"" + shownUtf8 + "\"\n"},
+        {{"export", "HKLM\\SOFTWARE\\T"}, "C.UTF-8",
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"v\"=\"" + shownUtf8 + "\"\n"},
+    };
+    for (const Case &c : cases) {
+        Outcome o = ZregOnTerminal(c.args, c.lang);
+        EXPECT_EQ(o.exit, 0) << c.args[0] << " " << c.lang;
+        EXPECT_EQ(o.out, c.shown) << c.args[0] << " " << c.lang;
+    }
+
+    // To a file or a pipe: the stored bytes.
+    EXPECT_EQ(Zreg({"get", "HKLM\\SOFTWARE\\T", "v"}).out, hostile + "\n");
+    const std::string exported = (dir() / "t.reg").string();
+    EXPECT_EQ(Zreg({"export", "HKLM\\SOFTWARE\\T", exported}).exit, 0);
+    const std::string exact = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"v\"=\"" + hostile + "\"\n";
+    EXPECT_EQ(testing::ReadFile(exported), exact);
+    EXPECT_EQ(Zreg({"export", "HKLM\\SOFTWARE\\T"}).out, exact);
+    ASSERT_EQ(DeleteKey("HKLM\\SOFTWARE\\T"), REG_OK);
+    EXPECT_EQ(Zreg({"import", exported}).exit, 0);
+    EXPECT_EQ(Zreg({"get", "HKLM\\SOFTWARE\\T", "v"}).out, hostile + "\n") << "the export imports back unchanged";
+
+    // An import error names the file; its name is escaped too.
+    const std::string badName = (dir() / "x\x1b[8mhidden.reg").string();
+    testing::WriteFile(badName, "REGEDIT4\n\"c\"=hex:zz\n");
+    Outcome o = ZregOnTerminal({"import", badName}, "C.UTF-8");
+    EXPECT_EQ(o.exit, 2);
+    EXPECT_NE(o.out.find("x\\x1B[8mhidden.reg:2: "), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << o.out;
+}
+
 TEST_F(ZregTest, AStoreErrorIsExitOne) {
     testing::WriteFile(dbPath(), std::string(8192, '\x5a'));
     const std::string before = testing::ReadFile(dbPath());
@@ -171,6 +255,28 @@ TEST_F(ZregTest, AStoreErrorIsExitOne) {
         {{"get", "HKLM\\A", "x"}, 1, "", "zephrane registry: "},
         {{"set", "HKLM\\A", "x", "y"}, 1, "", "not a database"},
         {{"import", "-"}, 1, "", nullptr, "REGEDIT4\n[HKLM\\A]\n\"x\"=\"y\"\n"},
+    };
+    RunSteps(steps);
+    EXPECT_EQ(testing::ReadFile(dbPath()), before);
+}
+
+// A registry cut short (a disk that filled, a copy that stopped): every
+// command says so and leaves the file as it is.
+TEST_F(ZregTest, ATruncatedDatabaseIsReportedAndLeftAlone) {
+    std::string text = "REGEDIT4\n[HKLM\\SOFTWARE\\T]\n";
+    for (int i = 0; i < 200; ++i) text += "\"v" + std::to_string(i) + "\"=\"" + std::string(300, 'x') + "\"\n";
+    std::string error;
+    ASSERT_EQ(ImportRegText(text, error), REG_OK) << error;
+    UseDatabase("");
+    std::filesystem::resize_file(dbPath(), std::filesystem::file_size(dbPath()) / 3);
+    const std::string before = testing::ReadFile(dbPath());
+    const std::vector<Step> steps = {
+        {{"get", "HKLM\\SOFTWARE\\T", "v1"}, 1, "", "the database is damaged"},
+        {{"list", "HKLM\\SOFTWARE\\T"}, 1, "", "the database is damaged"},
+        {{"export", "HKLM"}, 1, "", "the database is damaged"},
+        {{"set", "HKLM\\SOFTWARE\\T", "v1", "new"}, 1, "", "the database is damaged"},
+        {{"delete", "HKLM\\SOFTWARE\\T"}, 1, "", "the database is damaged"},
+        {{"import", "-"}, 1, "", "the database is damaged", "REGEDIT4\n[HKLM\\A]\n\"x\"=\"y\"\n"},
     };
     RunSteps(steps);
     EXPECT_EQ(testing::ReadFile(dbPath()), before);

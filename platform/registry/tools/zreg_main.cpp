@@ -1,5 +1,10 @@
 // zreg_main.cpp - zreg, the command-line tool for the Zephrane registry: read,
 // write, list and delete keys and values, import and export REGEDIT4 text.
+//
+// Values, names and file names come from anyone who could write the
+// database or the file: what zreg prints to a terminal has its terminal
+// controls escaped (zephrane/terminal_text.h). Output to a file or a pipe
+// stays byte for byte what is stored, so an export re-imports unchanged.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +13,14 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "zephrane/reg_text.h"
 #include "zephrane/registry.h"
+#include "zephrane/terminal_text.h"
 
 namespace reg = zephrane::registry;
 
@@ -36,6 +43,10 @@ constexpr const char *kUsage = R"(usage:
                                  [-KEY] deletes a key, "NAME"=- a value; all or nothing
   zreg export KEY [FILE]         write KEY and all its subkeys as REGEDIT4 text
                                  (standard output without FILE)
+
+What goes to a terminal shows control characters as \xHH or \uHHHH (C0 and
+C1 controls; in UTF-8 locales also the bidirectional overrides); a file or
+a pipe gets the bytes as stored.
   zreg --help
 
 KEY is HKEY_LOCAL_MACHINE\..., HKLM\..., HKEY_USERS\... or HKU\...; without a
@@ -47,8 +58,38 @@ exit status: 0 done, 1 missing key or value or a database error,
 2 bad usage or malformed input.
 )";
 
+// How a text reaches a stream: escaped when the stream is a terminal.
+struct Shown {
+    bool terminal;
+    bool utf8;
+};
+
+Shown ShownOn(FILE *stream) { return {isatty(fileno(stream)) == 1, zephrane::terminal::Utf8Locale()}; }
+
+// Writes text as it is, or escaped for a terminal; lines keeps the line
+// breaks of a text made of lines.
+void Write(FILE *stream, std::string_view text, bool lines) {
+    Shown shown = ShownOn(stream);
+    if (!shown.terminal) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+    }
+    std::string escaped;
+    zephrane::terminal::AppendEscaped(escaped, text, shown.utf8, lines);
+    std::fwrite(escaped.data(), 1, escaped.size(), stream);
+}
+
+// "zreg: " and a message on stderr, which may hold names from the command
+// line, the database or a file.
+void Error(std::string_view message) {
+    std::string line = "zreg: ";
+    line += message;
+    line += '\n';
+    Write(stderr, line, true);
+}
+
 int Usage(const char *problem) {
-    std::fprintf(stderr, "zreg: %s (zreg --help shows the usage)\n", problem);
+    Error(std::string(problem) + " (zreg --help shows the usage)");
     return kExitUsage;
 }
 
@@ -64,7 +105,7 @@ int ExitFor(reg::RegStatus status) {
 }
 
 int Fail(reg::RegStatus status, std::string_view what) {
-    std::fprintf(stderr, "zreg: %.*s: %s\n", static_cast<int>(what.size()), what.data(), reg::StatusText(status));
+    Error(std::string(what) + ": " + reg::StatusText(status));
     return ExitFor(status);
 }
 
@@ -97,7 +138,7 @@ int Get(const std::string &keyPath, const std::string &name) {
     if (status != reg::REG_OK) return Fail(status, keyPath + " " + name);
     switch (value.type) {
     case reg::ValueType::String:
-        std::fwrite(value.text.data(), 1, value.text.size(), stdout);
+        Write(stdout, value.text, false);
         std::fputc('\n', stdout);
         break;
     case reg::ValueType::Dword:
@@ -161,7 +202,7 @@ int List(const std::string &keyPath) {
         out += reg::FormatRegValue(valueName, value) + "\n";
     }
     if (status != reg::REG_OK) return Fail(status, keyPath);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    Write(stdout, out, true);
     return kExitOk;
 }
 
@@ -174,7 +215,7 @@ int Import(const std::string &file) {
     } else {
         status = reg::ImportRegFile(file, error);
     }
-    if (status != reg::REG_OK) std::fprintf(stderr, "zreg: import: %s\n", error.c_str());
+    if (status != reg::REG_OK) Error("import: " + error);
     return ExitFor(status);
 }
 
@@ -183,14 +224,14 @@ int Export(const std::vector<std::string> &args) {
     reg::RegStatus status = reg::ExportRegText(args[0], text);
     if (status != reg::REG_OK) return Fail(status, args[0]);
     if (args.size() == 1) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        Write(stdout, text, true);
         return std::fflush(stdout) == 0 ? kExitOk : kExitMissing;
     }
     std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
     if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (out) out.close();
     if (!out) {
-        std::fprintf(stderr, "zreg: %s: %s\n", args[1].c_str(), std::strerror(errno));
+        Error(args[1] + ": " + std::strerror(errno));
         return kExitMissing;
     }
     return kExitOk;
