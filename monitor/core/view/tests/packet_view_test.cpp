@@ -547,10 +547,20 @@ TEST_F(PacketViewTest, ClearDuringACaptureNeverSplitsAFrame) {
             delivered.store(n);
         }
     });
+    // A Clear inside a frame would leave the rest of that frame as rows
+    // of their own at the top level, without the frame's LNK row.
+    int splitFrames = 0;
     for (int i = 0; i < 200; ++i) {
         view->Clear();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
         view->rows().Apply(nullptr);
+        for (uint32_t r = 0; r < view->rows().RootRows(); ++r) {
+            char text[256];
+            view->rows().CopyText(view->rows().Root(r), text, sizeof text);
+            splitFrames += std::string(text).find("LNK") == std::string::npos;
+        }
     }
+    EXPECT_EQ(splitFrames, 0);
     // Some frames after the last Clear, so that there is something to check.
     const uint32_t atLastClear = delivered.load();
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
