@@ -28,43 +28,11 @@
 #include "packet_view.h"
 #include "row_store.h"
 #include "sample_frames.h"
-#include "ui_ports.h"
+#include "quiet_window.h"
 
 namespace {
 
 std::atomic<long> allocationCount{0};
-
-// The window's ports doing nothing: only status texts are counted.
-class QuietWindow : public qmx::StatusBarPort,
-                    public qmx::TreePanePort,
-                    public qmx::HexPanePort,
-                    public qmx::CaptionPort,
-                    public qmx::CommandStatePort,
-                    public qmx::MessageBoxPort,
-                    public qmx::MessageLoopPort,
-                    public qmx::FileDialogPort {
-public:
-    qmx::WindowPorts ports() { return {this, this, this, this, this, this, this, this}; }
-    void SetStatusText(int, const char *) override { statusTexts.fetch_add(1, std::memory_order_relaxed); }
-    void RowsPending() override {}
-    void SetRedraw(bool) override {}
-    void SelectFirstVisible() override {}
-    void FocusTree() override {}
-    void ClearSelection() override {}
-    void SetHexText(std::string_view) override {}
-    void SetHighlights(std::span<const qmx::CharRange>) override {}
-    void SetCaption(const char *) override {}
-    void EnableCommand(int, bool) override {}
-    void CheckCommand(int, bool) override {}
-    void Beep() override {}
-    void ShowMessageBox(const char *, const char *) override {}
-    void DispatchPendingMessages(int) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-    void PostCommand(int) override {}
-    bool ShiftHeld() override { return false; }
-    bool ChooseFileToOpen(std::string *) override { return false; }
-    bool ChooseFileToSave(std::string *) override { return false; }
-    std::atomic<long> statusTexts{0};
-};
 
 // Counts the notices a model would act on.
 class CountingListener : public qmx::RowStoreListener {
@@ -91,7 +59,7 @@ std::vector<std::vector<uint8_t>> SampleCapture() {
 
 void CaptureRun(const char *title, bool toScreen, long frames, qmx::testing::DecoderChain &chain,
                 const std::vector<std::vector<uint8_t>> &capture, const std::string &file) {
-    QuietWindow window;
+    bench::QuietWindow window;
     qmx::CaptureBuffer buffer;
     buffer.AllocateBuffer(1000, &window);
     qmx::PacketViewConfig config;
