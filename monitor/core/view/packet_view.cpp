@@ -255,7 +255,7 @@ void PacketView::ReadPage(std::string path, int64_t start) {
     uint32_t records = 0;
     if (reader.Open(path.c_str(), &error) == 0) {
         std::snprintf(message, sizeof message, "%s", error.c_str());
-    } else if (reader.Seek(start) == 0) {
+    } else if (start > reader.fileSize() || reader.Seek(start) == 0) {
         std::snprintf(message, sizeof message, "Capture file %s has no frame at offset %" PRId64
                       "; it has changed since it was opened", path.c_str(), start);
     } else {
