@@ -164,6 +164,20 @@ TEST_F(PacketViewTest, FramesAreDroppedWhileIdleOrViewingAFile) {
     EXPECT_EQ(ShownNumbers(), Range(1, 3)); // the file's rows only
 }
 
+TEST_F(PacketViewTest, OpenWhileCapturingStopsTheCaptureBeforeTheDialog) {
+    Make();
+    view->CaptureToScreen();
+    Deliver(1, FullFrame(1));
+    window.openAnswer.clear(); // the user cancels the dialog
+    view->FileOpen();
+    EXPECT_EQ(window.openDialogs, 1);
+    EXPECT_EQ(view->mode(), MODE_IDLE);
+    EXPECT_FALSE(view->captureFileOpen());
+    EXPECT_EQ(buffer.mode(), BUFFER_OFF);
+    // The frame captured before is in the file, flushed by the stop.
+    EXPECT_EQ(std::filesystem::file_size(dir.file("ethernet.cap")), kCaptureHeaderSize + 12 + 60);
+}
+
 TEST_F(PacketViewTest, ZeroScreenRowsDropEveryFrameInBothModes) {
     Make(0);
     for (bool toDisk : {false, true}) {
