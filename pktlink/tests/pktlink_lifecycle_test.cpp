@@ -127,6 +127,61 @@ TEST(PktlinkLifecycleTest, AClientKilledMidCaptureMakesTheServiceEnd) {
     NmDisconnectDriver(kHandle);
 }
 
+// A service stopped past the library's reply limit: the call waiting fails
+// with ETIMEDOUT, and once the service runs again the connection is in step:
+// a filter and a bind get their own replies and the frames are filtered.
+enum class TimedOutCall { SetFilter, Bind };
+
+class PktlinkPausedServiceTest : public ::testing::TestWithParam<TimedOutCall> {};
+
+TEST_P(PktlinkPausedServiceTest, AReplyTooLateCostsOneCallNotTheConnection) {
+    ServiceEnvironment env;
+    const sniffer::testing::Ip wanted{10, 9, 0, 77};
+    std::vector<Bytes> frames;
+    for (uint32_t n = 1; n <= 6; ++n) {
+        sniffer::testing::FrameAddresses addresses;
+        if (n == 2 || n == 5) addresses.destinationIp = wanted;
+        frames.push_back(NumberedFrame(n, addresses));
+    }
+    env.AddReplayAdapter("replay0", frames, std::vector<uint32_t>(frames.size(), 0));
+    const std::string driver = "Pause" + std::to_string(::getpid());
+    FrameCollector collector;
+    ASSERT_EQ(NmConnectDriver(driver.c_str(), nullptr, FrameCollector::Callback, &collector), 1);
+    const pid_t service = FindService(driver);
+    ASSERT_GT(service, 0);
+
+    ASSERT_EQ(::kill(service, SIGSTOP), 0);
+    if (GetParam() == TimedOutCall::SetFilter) {
+        // An item no frame carries, so that its late effect shows nowhere.
+        const uint8_t nobody[6] = {2, 0, 0, 0, 0, 0x99};
+        EXPECT_EQ(NmSetFilter(kHandle, FILTER_MAC_B, nobody), 0);
+    } else {
+        EXPECT_EQ(NmBindAdapter(kHandle, "replay0"), 0);
+    }
+    EXPECT_EQ(NmGetLastError(), static_cast<uint32_t>(ETIMEDOUT));
+    ASSERT_EQ(::kill(service, SIGCONT), 0);
+
+    ASSERT_EQ(NmSetFilter(kHandle, FILTER_IP_A, wanted.data()), 1) << NmErrorText(NmGetLastError());
+    ASSERT_EQ(NmBindAdapter(kHandle, "replay0"), 1) << NmErrorText(NmGetLastError());
+    ASSERT_TRUE(collector.WaitFor(2));
+    PktStatistics statistics{};
+    ASSERT_EQ(NmGetStatistics(kHandle, &statistics), 1) << NmErrorText(NmGetLastError());
+    EXPECT_EQ(statistics.filterRequests, GetParam() == TimedOutCall::SetFilter ? 2u : 1u)
+        << "a request that timed out may still take effect";
+    NmUnbindAdapter(kHandle);
+    NmDisconnectDriver(kHandle);
+    std::vector<uint32_t> numbers;
+    for (const auto &f : collector.frames()) numbers.push_back(sniffer::testing::FrameNumber(f.bytes).value_or(0));
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{2, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, PktlinkPausedServiceTest,
+                         ::testing::Values(TimedOutCall::SetFilter, TimedOutCall::Bind),
+                         [](const ::testing::TestParamInfo<TimedOutCall> &call) {
+                             return call.param == TimedOutCall::SetFilter ? std::string("SetFilter")
+                                                                          : std::string("Bind");
+                         });
+
 struct CommandRun {
     int exitCode;
     std::string output;

@@ -38,10 +38,10 @@ ClientSession::ClientSession(UniqueFd client, const ServiceSettings &settings)
 
 ClientSession::~ClientSession() { EndBinding(); }
 
-void ClientSession::Reply(uint32_t code, int status, std::span<const uint8_t> payload, int attachFd) {
+void ClientSession::Reply(const MessageHeader &request, int status, std::span<const uint8_t> payload, int attachFd) {
     // A failed send means the client is gone; the next receive sees it.
-    SendMessage(client_.get(), code, static_cast<uint32_t>(status), status == 0 ? payload : std::span<const uint8_t>{},
-                status == 0 ? attachFd : -1);
+    SendMessage(client_.get(), request.code, request.sequence, static_cast<uint32_t>(status),
+                status == 0 ? payload : std::span<const uint8_t>{}, status == 0 ? attachFd : -1);
 }
 
 bool ClientSession::HandleRequest() {
@@ -50,17 +50,18 @@ bool ClientSession::HandleRequest() {
     if (received == ECONNRESET) return false;
     if (received != 0) {
         if (received == EPROTO) {
-            Reply(request.header.code, EPROTO);
+            Reply(request.header, EPROTO);
             return true;
         }
         return false;
     }
+    const MessageHeader &asked = request.header;
     const uint32_t code = request.header.code;
     const size_t length = request.header.length;
     switch (code) {
     case IOCTL_PKT_CONNECT: {
         const uint32_t version = kServiceVersion;
-        Reply(code, 0, BytesOf(version));
+        Reply(asked, 0, BytesOf(version));
         break;
     }
     case IOCTL_PKT_BIND: {
@@ -69,43 +70,43 @@ bool ClientSession::HandleRequest() {
         if (status == 0) {
             std::memcpy(&reply, request.payload.data(), sizeof reply);
             reply.ringAddress = 0; // the ring starts the library's mapping
-            Reply(code, 0, BytesOf(reply), binding_->memory.get());
+            Reply(asked, 0, BytesOf(reply), binding_->memory.get());
         } else {
-            Reply(code, status);
+            Reply(asked, status);
         }
         break;
     }
     case IOCTL_PKT_GET_ADDRESS: {
         if (!binding_) {
-            Reply(code, ENOTCONN);
+            Reply(asked, ENOTCONN);
             break;
         }
         const std::array<uint8_t, 6> address = binding_->source->hardwareAddress();
-        Reply(code, 0, address);
+        Reply(asked, 0, address);
         break;
     }
     case IOCTL_PKT_START:
         if (!binding_) {
-            Reply(code, ENOTCONN);
+            Reply(asked, ENOTCONN);
         } else {
             if (!binding_->started) binding_->source->Start();
             binding_->started = true;
-            Reply(code, 0);
+            Reply(asked, 0);
         }
         break;
     case IOCTL_PKT_SET_FILTER:
-        Reply(code, length == sizeof(FilterRequest) ? SetFilter(request) : EINVAL);
+        Reply(asked, length == sizeof(FilterRequest) ? SetFilter(request) : EINVAL);
         break;
     case IOCTL_PKT_UNBIND:
-        Reply(code, Unbind());
+        Reply(asked, Unbind());
         break;
     case IOCTL_PKT_GET_STATISTICS: {
         const CaptureStatistics stats = Statistics();
-        Reply(code, 0, BytesOf(stats));
+        Reply(asked, 0, BytesOf(stats));
         break;
     }
     default:
-        Reply(code, EINVAL);
+        Reply(asked, EINVAL);
         break;
     }
     return true;

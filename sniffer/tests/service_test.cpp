@@ -42,12 +42,16 @@ UniqueFd Connect(const std::string &driver) {
 }
 
 // Sends a request and receives its reply; the reply's status (or the
-// receive error as a negative number).
+// receive error as a negative number). Requests are numbered as the
+// library numbers them, and each reply must repeat its request's number.
 int Request(int sock, uint32_t code, std::span<const uint8_t> input, Message *reply, int attach = -1) {
-    if (SendMessage(sock, code, 0, input, attach) != 0) return -EPIPE;
+    static uint32_t sequence = 0;
+    ++sequence;
+    if (SendMessage(sock, code, sequence, 0, input, attach) != 0) return -EPIPE;
     int e = ReceiveMessage(sock, *reply);
     if (e != 0) return -e;
     EXPECT_EQ(reply->header.code, code);
+    EXPECT_EQ(reply->header.sequence, sequence);
     return static_cast<int>(reply->header.status);
 }
 
