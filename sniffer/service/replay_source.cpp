@@ -43,7 +43,12 @@ void ReplaySource::Start() {
 }
 
 bool ReplaySource::LoadNext() {
-    qmx::ReadStatus status = reader_.Next(&held_);
+    qmx::ReadStatus status;
+    // A record without bytes carries no frame and could never become a ring
+    // record (length 0 marks the wrap): it is passed over.
+    do {
+        status = reader_.Next(&held_);
+    } while (status == qmx::ReadStatus::Frame && held_.data.empty());
     if (status == qmx::ReadStatus::Frame) {
         if (!firstLoaded_) {
             firstLoaded_ = true;

@@ -61,8 +61,12 @@ std::string ServiceEnvironment::AddReplayAdapter(const std::string &name, const 
                                                  const std::vector<uint32_t> &timestamps) {
     const std::string file = directory_ + "/" + name + ".qmx";
     WriteCaptureFile(file, frames, timestamps);
-    EXPECT_EQ(reg::RegWriteString(kReplayKey, name.c_str(), file.c_str()), 0);
+    NameReplayFile(name, file);
     return file;
+}
+
+void ServiceEnvironment::NameReplayFile(const std::string &name, const std::string &path) {
+    EXPECT_EQ(reg::RegWriteString(kReplayKey, name.c_str(), path.c_str()), 0);
 }
 
 void ServiceEnvironment::SetReplayFast(bool fast) {

@@ -31,6 +31,8 @@ public:
     // the replay adapter `name`; returns the file's path.
     std::string AddReplayAdapter(const std::string &name, const std::vector<Bytes> &frames,
                                  const std::vector<uint32_t> &timestamps);
+    // Names any path in the registry as the replay adapter `name`.
+    void NameReplayFile(const std::string &name, const std::string &path);
     void SetReplayFast(bool fast);
     void SetRingSize(uint32_t bytes);
 
