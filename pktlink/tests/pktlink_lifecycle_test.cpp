@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -72,12 +73,19 @@ TEST(PktlinkLifecycleTest, AServiceThatDiesEndsTheReaderThreadAndANewConnectWork
     FrameCollector collector;
     ASSERT_EQ(NmConnectDriver(driver.c_str(), nullptr, FrameCollector::Callback, &collector), 1);
     const int threads = ThreadCount();
+    EXPECT_EQ(NmGetCaptureState(kHandle, nullptr), CAPTURE_NOT_BOUND);
     ASSERT_EQ(NmBindAdapter(kHandle, "replay0"), 1);
     ASSERT_TRUE(collector.WaitFor(2));
+    uint32_t reason = 1;
+    EXPECT_EQ(NmGetCaptureState(kHandle, &reason), CAPTURE_RUNNING);
+    EXPECT_EQ(reason, 0u);
     const pid_t service = FindService(driver);
     ASSERT_GT(service, 0);
     ASSERT_EQ(::kill(service, SIGKILL), 0);
     EXPECT_TRUE(WaitForThreadCount(threads)) << "the reader thread ends by itself";
+    EXPECT_EQ(NmGetCaptureState(kHandle, &reason), CAPTURE_ENDED) << "and the caller can tell";
+    EXPECT_EQ(reason, static_cast<uint32_t>(ECONNRESET));
+    EXPECT_EQ(NmGetLastError(), static_cast<uint32_t>(ECONNRESET));
     // Unbind and disconnect find the service gone and still return.
     NmUnbindAdapter(kHandle);
     NmDisconnectDriver(kHandle);
@@ -88,7 +96,9 @@ TEST(PktlinkLifecycleTest, AServiceThatDiesEndsTheReaderThreadAndANewConnectWork
         << NmErrorText(NmGetLastError());
     ASSERT_EQ(NmBindAdapter(kHandle, "replay0"), 1);
     EXPECT_TRUE(again.WaitFor(1));
+    EXPECT_EQ(NmGetCaptureState(kHandle, nullptr), CAPTURE_RUNNING);
     NmUnbindAdapter(kHandle);
+    EXPECT_EQ(NmGetCaptureState(kHandle, nullptr), CAPTURE_NOT_BOUND);
     NmDisconnectDriver(kHandle);
 }
 
