@@ -173,6 +173,59 @@ TEST_F(SnifferServiceTest, ABindHandsOverASealedRingLaidOutForBothSides) {
               0);
 }
 
+TEST_F(SnifferServiceTest, AClientsEventAtItsMaximumDoesNotHoldTheService) {
+    UniqueFd sock = Connect(kDriver);
+    ASSERT_TRUE(sock.valid());
+    // Blocking, and at the largest count an eventfd holds: one more
+    // signal would wait until the client reads it.
+    UniqueFd event(::eventfd(0, EFD_CLOEXEC));
+    const uint64_t full = UINT64_MAX - 1;
+    ASSERT_EQ(::write(event.get(), &full, sizeof full), 8);
+    BindRequest bind{};
+    std::strcpy(bind.adapterName, "replay0");
+    Message reply;
+    ASSERT_EQ(Request(sock.get(), IOCTL_PKT_BIND, BytesOf(bind), &reply, event.get()), 0);
+    ASSERT_EQ(Request(sock.get(), IOCTL_PKT_START, {}, &reply), 0);
+    CaptureStatistics stats{};
+    for (int i = 0; i < 500 && stats.delivered < 2; ++i) {
+        ASSERT_EQ(Request(sock.get(), IOCTL_PKT_GET_STATISTICS, {}, &reply), 0) << "the service still answers";
+        std::memcpy(&stats, reply.body().data(), sizeof stats);
+        usleep(10000);
+    }
+    EXPECT_EQ(stats.delivered, 2u);
+    EXPECT_EQ(Request(sock.get(), IOCTL_PKT_UNBIND, {}, &reply), 0);
+    // The end of the test stops the service with SIGTERM, which it must take.
+}
+
+TEST_F(SnifferServiceTest, AReplayFileThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string fifo = env_.directory() + "/replay.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char *name;
+        std::string path;
+        int status;
+    } cases[] = {
+        {"fifo0", fifo, EINVAL}, // opened to wait for a writer, it would hold the service
+        {"null0", "/dev/null", EINVAL},
+        {"dir0", env_.directory(), EISDIR},
+        {"gone0", env_.directory() + "/missing.qmx", ENOENT},
+        {"replay0", "", 0}, // a capture file, for comparison
+    };
+    UniqueFd sock = Connect(kDriver);
+    ASSERT_TRUE(sock.valid());
+    Message reply;
+    for (const auto &c : cases) {
+        if (!c.path.empty()) env_.NameReplayFile(c.name, c.path);
+        UniqueFd event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        BindRequest bind{};
+        std::strcpy(bind.adapterName, c.name);
+        EXPECT_EQ(Request(sock.get(), IOCTL_PKT_BIND, BytesOf(bind), &reply, event.get()), c.status) << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(Request(sock.get(), IOCTL_PKT_UNBIND, {}, &reply), 0);
+        }
+    }
+}
+
 TEST_F(SnifferServiceTest, OneClientAtATimeAndTheServiceEndsWithIt) {
     UniqueFd first = Connect(kDriver);
     ASSERT_TRUE(first.valid());

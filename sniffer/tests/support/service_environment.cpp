@@ -108,6 +108,13 @@ void EndProcess(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     int status = 0;
+    // A service that does not take its stop signal fails the test rather than hang it.
+    for (int waited = 0; waited < 5000; waited += 10) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "process " << pid << " did not end within 5 s of SIGTERM";
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
 }
 

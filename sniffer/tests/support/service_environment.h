@@ -47,7 +47,8 @@ private:
 // Starts snifferd by hand (as another program would) and waits until it
 // listens; its pid, or -1.
 pid_t StartServiceByHand(const std::string &driverName);
-// Ends a process started by StartServiceByHand and collects it.
+// Ends a process started by StartServiceByHand (SIGTERM; SIGKILL and a test
+// failure when it does not end within 5 s) and collects it.
 void EndProcess(pid_t pid);
 
 // The entries of a directory such as /proc/self/fd or /proc/self/task:
