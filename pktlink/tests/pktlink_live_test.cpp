@@ -95,8 +95,11 @@ std::vector<Bytes> BytesOf(const std::vector<DeliveredFrame> &frames) {
 // file, as an independent record of what was on the wire.
 class TcpdumpRecording {
 public:
+    // Each recording has files of its own: a log left by an earlier one
+    // would say "listening" before this one does.
     TcpdumpRecording(const std::string &ns, const std::string &interface, const std::string &directory)
-        : file_(directory + "/tcpdump.pcap"), log_(directory + "/tcpdump.log") {
+        : file_(directory + "/tcpdump" + std::to_string(++recordings_) + ".pcap"),
+          log_(directory + "/tcpdump" + std::to_string(recordings_) + ".log") {
         const std::string command = "exec ip netns exec " + ns + " tcpdump -i " + interface +
                                     " --immediate-mode -U -n -Z root -s 0 -w " + file_ + " 2>" + log_;
         pid_ = ::fork();
@@ -159,6 +162,7 @@ private:
         return frames;
     }
 
+    static inline int recordings_ = 0;
     std::string file_, log_;
     pid_t pid_ = -1;
 };
