@@ -208,6 +208,35 @@ CommandRun RunCommand(const std::string &command) {
     return run;
 }
 
+// Outside text reaches the terminal without its controls: the replay
+// file's name in pktcat's list, and an adapter name in the message of the
+// service, each in a UTF-8 locale and in the C locale.
+TEST(PktlinkLifecycleTest, NamesArePrintedWithTheirTerminalControlsEscaped) {
+    ServiceEnvironment env;
+    const std::string file = env.directory() + "/\x1b]0;owned\x07\x1b[2J\xe2\x80\xae\xc2\x9b\x9b.qmx";
+    sniffer::testing::WriteCaptureFile(file, {NumberedFrame(1)}, {0});
+    env.NameReplayFile("shown0", file);
+    const std::string adapter = "bad\x1b[31m";
+    for (const char *locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        const std::string prefix = std::string("LC_ALL=") + locale + " ";
+        const CommandRun list = RunCommand(prefix + PKTCAT_PATH " --list");
+        EXPECT_EQ(list.exitCode, 0) << list.output;
+        const CommandRun bind = RunCommand(prefix + PKTCAT_PATH " --seconds 5 '" + adapter + "'");
+        EXPECT_EQ(bind.exitCode, 1) << bind.output;
+        EXPECT_NE(bind.output.find("snifferd: no adapter named bad\\x1b[31m"), std::string::npos) << bind.output;
+        for (const CommandRun *run : {&list, &bind}) {
+            for (const char *control : {"\x1b", "\x07", "\x9b", "\xe2\x80\xae"})
+                EXPECT_EQ(run->output.find(control), std::string::npos) << run->output;
+        }
+        const std::string shown =
+            std::string(locale) == "C"
+                ? "shown0 - Replay of \\x1b]0;owned\\x07\\x1b[2J\xe2\\x80\xae\xc2\\x9b\\x9b.qmx\n"
+                : "shown0 - Replay of \\x1b]0;owned\\x07\\x1b[2J\\xe2\\x80\\xae\\xc2\\x9b\\x9b.qmx\n";
+        EXPECT_NE(list.output.find(shown), std::string::npos) << list.output;
+    }
+}
+
 TEST(PktlinkLifecycleTest, WithoutCapNetRawARealAdapterFailsWithTheReasonAndReplayStillWorks) {
     ServiceEnvironment env;
     env.AddReplayAdapter("replay0", {NumberedFrame(1), NumberedFrame(2)}, {0, 0});

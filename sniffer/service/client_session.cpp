@@ -11,6 +11,7 @@
 #include "day_clock.h"
 #include "packet_source.h"
 #include "replay_source.h"
+#include "service_messages.h"
 #include "sniffer/adapter_list.h"
 
 namespace sniffer {
@@ -134,7 +135,7 @@ int ClientSession::Bind(Message &request) {
         problem = "no adapter named " + adapter;
     }
     if (!binding->source) {
-        std::fprintf(stderr, "snifferd: %s\n", problem.c_str());
+        Say("%s", problem.c_str());
         return error != 0 ? error : EIO;
     }
 
@@ -142,8 +143,7 @@ int ClientSession::Bind(Message &request) {
     if (binding->memory) binding->region = MappedRegion::Map(binding->memory.get(), settings_.ringSize);
     if (!binding->region.valid()) {
         int saved = errno;
-        std::fprintf(stderr, "snifferd: cannot allocate a frame ring of %u bytes: %s\n", settings_.ringSize,
-                     std::strerror(saved));
+        Say("cannot allocate a frame ring of %u bytes: %s", settings_.ringSize, std::strerror(saved));
         return saved != 0 ? saved : ENOMEM;
     }
     binding->ring = std::make_unique<RingWriter>(binding->region.bytes(), kDriverSpaceBase);
@@ -184,12 +184,10 @@ void ClientSession::EndBinding() {
     if (!binding_) return;
     lastBind_ = Statistics();
     if (lastBind_.dropped != 0 || lastBind_.kernelDropped != 0) {
-        std::fprintf(stderr,
-                     "snifferd: %s: %llu frames delivered, %llu dropped because the ring was full, "
-                     "%llu dropped by the kernel\n",
-                     binding_->adapter.c_str(), static_cast<unsigned long long>(lastBind_.delivered),
-                     static_cast<unsigned long long>(lastBind_.dropped),
-                     static_cast<unsigned long long>(lastBind_.kernelDropped));
+        Say("%s: %llu frames delivered, %llu dropped because the ring was full, %llu dropped by the kernel",
+            binding_->adapter.c_str(), static_cast<unsigned long long>(lastBind_.delivered),
+            static_cast<unsigned long long>(lastBind_.dropped),
+            static_cast<unsigned long long>(lastBind_.kernelDropped));
     }
     binding_.reset();
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "service_messages.h"
 #include "sniffer/unique_fd.h"
 
 namespace sniffer {
@@ -92,11 +93,9 @@ ReplaySource::Load ReplaySource::LoadNext() {
         return Load::Held;
     }
     if (status == qmx::ReadStatus::CutShort) {
-        std::fprintf(stderr, "snifferd: %s: %s ends inside a record; the replay ends before it\n",
-                     adapter_.name.c_str(), adapter_.path.c_str());
+        Say("%s: %s ends inside a record; the replay ends before it", adapter_.name.c_str(), adapter_.path.c_str());
     } else if (status == qmx::ReadStatus::Error) {
-        std::fprintf(stderr, "snifferd: %s: reading %s failed; the replay ends here\n", adapter_.name.c_str(),
-                     adapter_.path.c_str());
+        Say("%s: reading %s failed; the replay ends here", adapter_.name.c_str(), adapter_.path.c_str());
     }
     return Load::Ended;
 }

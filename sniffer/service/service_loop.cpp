@@ -16,6 +16,7 @@
 #include <string>
 
 #include "client_session.h"
+#include "service_messages.h"
 #include "sniffer/runtime_paths.h"
 #include "sniffer/unique_fd.h"
 
@@ -79,18 +80,18 @@ UniqueFd Accept(int listener, bool admit) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
-        std::fprintf(stderr, "snifferd: refused a connection whose user cannot be told: %s\n", std::strerror(errno));
+        Say("refused a connection whose user cannot be told: %s", std::strerror(errno));
         return UniqueFd();
     }
     if (credentials.uid != ::getuid() && credentials.uid != 0) {
-        std::fprintf(stderr, "snifferd: refused a connection from user %u (process %d): only the user who "
-                     "started the service (%u) or root may connect\n", static_cast<unsigned>(credentials.uid), static_cast<int>(credentials.pid),
-                     static_cast<unsigned>(::getuid()));
+        Say("refused a connection from user %u (process %d): only the user who started the service (%u) or root "
+            "may connect",
+            static_cast<unsigned>(credentials.uid), static_cast<int>(credentials.pid),
+            static_cast<unsigned>(::getuid()));
         return UniqueFd();
     }
     if (!admit) {
-        std::fprintf(stderr, "snifferd: refused a second client (process %d): one client at a time\n",
-                     static_cast<int>(credentials.pid));
+        Say("refused a second client (process %d): one client at a time", static_cast<int>(credentials.pid));
         return UniqueFd();
     }
     timeval limit{kRequestTimeoutSeconds, 0};
@@ -116,7 +117,7 @@ UniqueFd WaitForClient(int listener, int signals) {
             if (client) return client;
         }
     }
-    std::fprintf(stderr, "snifferd: no client connected within %d s; ending\n", kFirstClientWaitMs / 1000);
+    Say("no client connected within %d s; ending", kFirstClientWaitMs / 1000);
     return UniqueFd();
 }
 
@@ -130,7 +131,7 @@ void Serve(ClientSession &session, int listener, int signals) {
         int n = ::poll(fds, count, session.sourceTimeoutMs());
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::fprintf(stderr, "snifferd: poll: %s\n", std::strerror(errno));
+            Say("poll: %s", std::strerror(errno));
             return;
         }
         if (Readable(fds[2])) return;
@@ -147,21 +148,21 @@ int RunService(const ServiceSettings &settings) {
     std::string problem;
     const std::string directory = RuntimeDirectory();
     if (PrepareRuntimeDirectory(directory, &problem) != 0) {
-        std::fprintf(stderr, "snifferd: %s\n", problem.c_str());
+        Say("%s", problem.c_str());
         return 1;
     }
     UniqueFd lock = TakeServiceLock(settings.name);
     if (!lock) {
         if (errno == EWOULDBLOCK)
-            std::fprintf(stderr, "snifferd: a capture service for %s already runs\n", settings.name.c_str());
+            Say("a capture service for %s already runs", settings.name.c_str());
         else
-            std::fprintf(stderr, "snifferd: %s: %s\n", LockPath(settings.name).c_str(), std::strerror(errno));
+            Say("%s: %s", LockPath(settings.name).c_str(), std::strerror(errno));
         return 1;
     }
     const std::string path = SocketPath(settings.name);
     UniqueFd listener = Listen(path, &problem);
     if (!listener) {
-        std::fprintf(stderr, "snifferd: %s\n", problem.c_str());
+        Say("%s", problem.c_str());
         return 1;
     }
     UniqueFd signals = TerminationSignals();
