@@ -49,6 +49,7 @@ bool ClientSession::HandleRequest() {
     Message request;
     int received = ReceiveMessage(client_.get(), request);
     if (received == ECONNRESET) return false;
+    if (received == EAGAIN) return true; // nothing there after all
     if (received != 0) {
         if (received == EPROTO) {
             Reply(request.header, EPROTO);

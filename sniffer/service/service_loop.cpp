@@ -23,10 +23,6 @@
 namespace sniffer {
 namespace {
 
-// A stalled client must not stall the service: a request that is not
-// complete within this time ends the connection.
-constexpr int kRequestTimeoutSeconds = 10;
-
 UniqueFd Listen(const std::string &path, std::string *problem) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -75,7 +71,10 @@ void ReportReady(int readyFd) {
 // Accepts a pending connection; refuses it (closing it) unless `admit` and
 // the peer is the user who started the service or root.
 UniqueFd Accept(int listener, bool admit) {
-    UniqueFd peer(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    // A client that does not read its replies must not stall the service:
+    // the connection does not block, and a reply that finds the client's
+    // queue full is dropped (the client's request then times out).
+    UniqueFd peer(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!peer) return peer;
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -94,9 +93,6 @@ UniqueFd Accept(int listener, bool admit) {
         Say("refused a second client (process %d): one client at a time", static_cast<int>(credentials.pid));
         return UniqueFd();
     }
-    timeval limit{kRequestTimeoutSeconds, 0};
-    ::setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(peer.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     return peer;
 }
 

@@ -197,6 +197,27 @@ TEST_F(SnifferServiceTest, AClientsEventAtItsMaximumDoesNotHoldTheService) {
     // The end of the test stops the service with SIGTERM, which it must take.
 }
 
+TEST_F(SnifferServiceTest, AClientThatReadsNoRepliesDoesNotHoldTheService) {
+    UniqueFd sock = Connect(kDriver);
+    ASSERT_TRUE(sock.valid());
+    // Requests until the connection takes no more, none of the replies
+    // read: the service's replies find the client's queue full.
+    int sent = 0;
+    for (; sent < 20000; ++sent) {
+        const MessageHeader request{IOCTL_PKT_GET_STATISTICS, 0, 0, static_cast<uint32_t>(sent + 1)};
+        if (::send(sock.get(), &request, sizeof request, MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+    }
+    EXPECT_GT(sent, 0);
+    usleep(200000); // the service works through what it can take
+    // Stopped while the connection is still open (its end would free the
+    // queue), the service must take its stop signal.
+    testing::EndProcess(pid_);
+    pid_ = -1;
+}
+
 TEST_F(SnifferServiceTest, AReplayFileThatIsNoRegularFileIsRefusedAtOnce) {
     const std::string fifo = env_.directory() + "/replay.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
