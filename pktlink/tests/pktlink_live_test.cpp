@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -344,6 +345,25 @@ TEST_F(PktlinkLiveTest, TheFilterItemsPassOnlyTheFramesTheyName) {
         NmDisconnectDriver(kHandle);
         ASSERT_TRUE(ServiceEnvironment::WaitUntilStopped(PKTLINK_DRIVER_NAME));
     }
+}
+
+// An interface name may hold any byte but '/', ':' and blanks: pktcat's
+// list shows its controls escaped.
+TEST_F(PktlinkLiveTest, PktcatListsAnInterfaceNameWithItsControlsEscaped) {
+    const std::string name = "zq\x1b[2J" + std::to_string(::getpid() % 10000);
+    ASSERT_TRUE(VethPair::Shell("ip -n " + pair_->nsB + " link add '" + name + "' type veth peer name zqp" +
+                                std::to_string(::getpid() % 100000)));
+    // The test thread is in namespace B, and so is the program it starts.
+    FILE *pipe = ::popen(PKTCAT_PATH " --list 2>&1", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+    EXPECT_NE(output.find("zq\\x1b[2J" + std::to_string(::getpid() % 10000) + " - Ethernet (veth) "),
+              std::string::npos)
+        << output;
 }
 
 // Tagged frames arrive as they were on the wire, byte for byte as tcpdump
