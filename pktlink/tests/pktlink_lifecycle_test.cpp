@@ -1,8 +1,10 @@
 // pktlink_lifecycle_test.cpp - the lives of client and service: a service
-// that dies mid-capture ends the reader thread cleanly, a client that dies
-// mid-capture makes the service end, and after either a new connect works;
-// binding a real adapter without CAP_NET_RAW fails with the reason on stderr
-// while replay adapters still work.
+// that dies mid-capture ends the reader thread cleanly and the caller can
+// tell, a client that dies mid-capture makes the service end, and after
+// either a new connect works; a service paused past the reply limit costs
+// one call, not the connection; binding a real adapter without CAP_NET_RAW
+// fails with the reason on stderr while replay adapters still work; names
+// are printed without their terminal controls.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>

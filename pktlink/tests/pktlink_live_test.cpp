@@ -1,14 +1,16 @@
 // pktlink_live_test.cpp - live capture as root: a veth pair between two
 // namespaces, the capture in one, traffic from the other. A bound adapter
 // receives exactly the frames of a ping and of a UDP burst (compared byte
-// for byte with an independent packet socket on the same interface), and
-// the hardware and IP filter items pass only the frames they name.
+// for byte with an independent packet socket on the same interface), the
+// hardware and IP filter items pass only the frames they name, tagged
+// frames arrive as tcpdump records them, and pktcat lists an interface name
+// without its terminal controls.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,6 +1,8 @@
 // service_test.cpp - snifferd as a client sees it on its socket: who is let
-// in, the answers to the control requests (good and bad), the ring a bind
-// hands over, and the service's end when its client goes.
+// in, the answers to the control requests (good and bad) with their
+// sequence numbers, the ring a bind hands over, the service's end when its
+// client goes, and clients' descriptors that must not hold the service (an
+// event at its maximum, replies never read, a replay path that is a FIFO).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
