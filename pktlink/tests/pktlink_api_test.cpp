@@ -1,8 +1,8 @@
 // pktlink_api_test.cpp - the exports against the real capture service with
 // replay adapters (no privilege needed): the connect, bind, unbind and
 // disconnect rules and their error codes, the adapter list, the filter
-// requests, frame delivery, the full ring against fast replay, and an unbind
-// whose callback does not return.
+// requests, frame delivery (empty records passed over), the full ring
+// against fast replay, and an unbind whose callback does not return.
 #include <gtest/gtest.h>
 #include <time.h>
 
