@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,8 @@ TEST(PktlinkLifecycleTest, AClientKilledMidCaptureMakesTheServiceEnd) {
 // with ETIMEDOUT, and once the service runs again the connection is in step:
 // a filter and a bind get their own replies and the frames are filtered.
 enum class TimedOutCall { SetFilter, Bind };
+const char *NameOf(TimedOutCall call) { return call == TimedOutCall::SetFilter ? "SetFilter" : "Bind"; }
+void PrintTo(TimedOutCall call, std::ostream *out) { *out << NameOf(call); }
 
 class PktlinkPausedServiceTest : public ::testing::TestWithParam<TimedOutCall> {};
 
@@ -190,8 +193,7 @@ TEST_P(PktlinkPausedServiceTest, AReplyTooLateCostsOneCallNotTheConnection) {
 INSTANTIATE_TEST_SUITE_P(Calls, PktlinkPausedServiceTest,
                          ::testing::Values(TimedOutCall::SetFilter, TimedOutCall::Bind),
                          [](const ::testing::TestParamInfo<TimedOutCall> &call) {
-                             return call.param == TimedOutCall::SetFilter ? std::string("SetFilter")
-                                                                          : std::string("Bind");
+                             return std::string(NameOf(call.param));
                          });
 
 struct CommandRun {
