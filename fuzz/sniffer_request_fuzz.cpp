@@ -19,11 +19,17 @@ namespace {
 using zephrane::fuzz::Require;
 
 // A reply the library can take: one well-formed packet answering the
-// request's code (a packet that is not a message has no code to answer).
-void ReadReply(int socket, uint32_t code) {
+// request's code and repeating its sequence number, by which the library
+// tells it from a late reply. A packet too short for a header has neither;
+// its refusal answers code 0, number 0.
+void ReadReply(int socket, std::span<const uint8_t> packet) {
+    sniffer::MessageHeader request{};
+    if (packet.size() >= sizeof request) std::memcpy(&request, packet.data(), sizeof request);
     sniffer::Message reply;
     Require(sniffer::ReceiveMessage(socket, reply) == 0, "the service's reply is not a well-formed message");
-    Require(reply.header.status == EPROTO || reply.header.code == code, "a reply to another request");
+    Require(reply.header.code == request.code, "a reply to another request");
+    Require(reply.header.sequence == request.sequence, "a reply that does not repeat its request's number");
+    Require(packet.size() >= sizeof request || reply.header.status == EPROTO, "a packet without a header taken");
     Require(reply.header.status != 0 || reply.header.length <= sniffer::kMaxPayload, "a reply payload too long");
 }
 
@@ -54,10 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // socket cannot take is not sent.
             if (packet.empty()) continue;
             if (send(client.get(), packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) continue;
-            uint32_t code = 0;
-            std::memcpy(&code, packet.data(), std::min(packet.size(), sizeof code));
             if (!session.HandleRequest()) break;
-            ReadReply(client.get(), code);
+            ReadReply(client.get(), packet);
         }
     }
     FilterFrames(parts);

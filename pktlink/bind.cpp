@@ -73,8 +73,14 @@ int Bind(DriverState &s, const char *adapterName) {
             error = platform::GetLastError();
     }
     if (error != 0) {
-        // The service may hold a bind that this library gives up.
-        if (memory) s.device.ControlRequest(sniffer::IOCTL_PKT_UNBIND, {}, {});
+        // The service may hold a bind that this library gives up: one it
+        // answered, or one whose answer did not come in time. A service that
+        // does not answer now is not waited for again; it takes the unbind
+        // after the request it is late with.
+        if (error == ETIMEDOUT)
+            s.device.PostRequest(sniffer::IOCTL_PKT_UNBIND);
+        else if (memory)
+            s.device.ControlRequest(sniffer::IOCTL_PKT_UNBIND, {}, {});
         ReleaseReader(*session, thread);
         return Fail(error);
     }

@@ -1,5 +1,5 @@
-// filter.cpp - NmSetFilter, one address item per request, and
-// NmGetStatistics, the service's counters.
+// filter.cpp - NmSetFilter, one address item per request, NmGetStatistics,
+// the service's counters, and NmGetCaptureState, the reader thread's state.
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -77,6 +77,24 @@ extern "C" int NmGetStatistics(int /*handle*/, PktStatistics *statistics) {
             return 0;
         std::memcpy(statistics, &reply, sizeof reply);
         return 1;
+    } catch (...) {
+        return Fail(ENOMEM);
+    }
+}
+
+extern "C" int NmGetCaptureState(int /*handle*/, uint32_t *reason) {
+    try {
+        Library &lib = TheLibrary();
+        std::lock_guard<std::mutex> hold(lib.lock);
+        uint32_t why = 0;
+        int state = CAPTURE_NOT_BOUND;
+        if ((lib.state.flags & STATE_BOUND) != 0) {
+            why = lib.state.session->endReason.load(std::memory_order_acquire);
+            state = why == 0 ? CAPTURE_RUNNING : CAPTURE_ENDED;
+        }
+        if (reason != nullptr) *reason = why;
+        if (state == CAPTURE_ENDED) platform::SetLastError(why);
+        return state;
     } catch (...) {
         return Fail(ENOMEM);
     }

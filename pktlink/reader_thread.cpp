@@ -1,6 +1,7 @@
 // reader_thread.cpp - waiting for records, taking them, calling back.
 #include "reader_thread.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "ring_reader.h"
@@ -41,7 +42,14 @@ void DrainUntilStopped(BindSession &s, Deliver deliver) {
         }
         // The service ended (what it had written is delivered), or the ring
         // is not a ring any more: nothing more will come.
-        if (serviceGone || taken == kRingDamaged) return;
+        if (taken == kRingDamaged) {
+            s.endReason.store(EBADMSG, std::memory_order_release);
+            return;
+        }
+        if (serviceGone) {
+            s.endReason.store(ECONNRESET, std::memory_order_release);
+            return;
+        }
     }
 }
 

@@ -23,6 +23,9 @@ namespace pktlink {
 struct BindSession {
     // 1 asks the thread to end; read before each wait and each callback.
     std::atomic<int32_t> stop{0};
+    // Written by the thread when it ends by itself, before stop is seen:
+    // ECONNRESET when the service hung up, EBADMSG for a damaged ring.
+    std::atomic<uint32_t> endReason{0};
     // Signalled by the bind once it has completed (or failed, with stop 1).
     platform::Event startEvent;
     // The connection's data event, which the service signals.

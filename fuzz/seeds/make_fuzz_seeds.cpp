@@ -336,17 +336,20 @@ void RpcSeeds() {
 
 // ---- Capture service requests and the ring ----------------------------------------
 
+// Requests numbered as the library numbers them: from 1, one up per request.
+uint32_t nextRequest = 1;
+
 template <typename T>
-Bytes Packet(uint32_t code, const T &payload) {
-    sniffer::MessageHeader header{code, 0, sizeof payload};
+Bytes Packet(uint32_t code, const T &payload, uint32_t sequence = nextRequest++) {
+    sniffer::MessageHeader header{code, 0, sizeof payload, sequence};
     Bytes out(sizeof header + sizeof payload);
     std::memcpy(out.data(), &header, sizeof header);
     std::memcpy(out.data() + sizeof header, &payload, sizeof payload);
     return out;
 }
 
-Bytes Packet(uint32_t code) {
-    sniffer::MessageHeader header{code, 0, 0};
+Bytes Packet(uint32_t code, uint32_t sequence = nextRequest++) {
+    sniffer::MessageHeader header{code, 0, 0, sequence};
     Bytes out(sizeof header);
     std::memcpy(out.data(), &header, sizeof header);
     return out;
@@ -371,6 +374,12 @@ void SnifferSeeds(const std::vector<Bytes> &frames) {
                      Packet(sniffer::IOCTL_PKT_UNBIND)}));
     Write("sniffer_request", "unknown-and-short",
           JoinParts({Packet(0xA8A02A44u), Packet(sniffer::IOCTL_PKT_SET_FILTER, uint32_t{0x10}), Text("short")}));
+    // Numbers a client may send after a time-out or a wrap: repeated, going
+    // back, 0 and the largest.
+    Write("sniffer_request", "sequence-numbers",
+          JoinParts({Packet(sniffer::IOCTL_PKT_CONNECT, 0xFFFFFFFFu), Packet(sniffer::IOCTL_PKT_SET_FILTER, macA, 0u),
+                     Packet(sniffer::IOCTL_PKT_GET_STATISTICS, 0u), Packet(sniffer::IOCTL_PKT_UNBIND, 5u),
+                     Packet(sniffer::IOCTL_PKT_GET_STATISTICS, 4u)}));
 }
 
 // A ring as the service leaves it: records appended, some taken.

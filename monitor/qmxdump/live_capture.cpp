@@ -23,10 +23,9 @@ namespace qmx::dump {
 
 namespace {
 
-// How often the main thread looks at the stop conditions, and how often it
-// asks the capture service whether it is still there.
+// How often the main thread looks at the stop conditions and at the state
+// of the capture.
 constexpr long kPollNanoseconds = 20 * 1000 * 1000;
-constexpr int kPollsPerServiceCheck = 50;
 
 // The run's state: the callback's context.
 class CaptureState {
@@ -97,24 +96,16 @@ double MonotonicSeconds() {
 enum class Ending { Stopped, ServiceGone };
 
 // The main thread's wait: until the state is finished, the time is up, a
-// stop signal came, or the capture service has gone.
+// stop signal came, or the capture has ended by itself (the capture service
+// has gone, and with it pktlink's reader thread).
 Ending WaitForTheEnd(const CaptureState &state, const DumpOptions &options, int handle, uint32_t *serviceError) {
     const double end = options.secondsGiven ? MonotonicSeconds() + options.seconds : 0;
-    for (int polls = 1;; ++polls) {
+    for (;;) {
         if (StopSignals::requested() || state.finished()) return Ending::Stopped;
         if (options.secondsGiven && MonotonicSeconds() >= end) return Ending::Stopped;
-        if (polls % kPollsPerServiceCheck == 0) {
-            // A service that has died delivers nothing more; without this
-            // look a capture without a count or a time would wait forever.
-            PktStatistics statistics{};
-            int answered;
-            {
-                StopSignals::Blocked quiet; // a signal must not cut the request short
-                answered = NmGetStatistics(handle, &statistics);
-                *serviceError = NmGetLastError();
-            }
-            if (answered != 1 && !StopSignals::requested()) return Ending::ServiceGone;
-        }
+        // Without this look a capture without a count or a time would wait
+        // forever for a service that has died.
+        if (NmGetCaptureState(handle, serviceError) == CAPTURE_ENDED) return Ending::ServiceGone;
         timespec pause{0, kPollNanoseconds};
         nanosleep(&pause, nullptr); // a stop signal ends it early
     }

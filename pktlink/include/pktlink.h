@@ -106,6 +106,23 @@ typedef struct PktStatistics {
 /* Reads the service's counters. 1 read, 0 failed. */
 PKTLINK_API int NmGetStatistics(int handle, PktStatistics *statistics);
 
+/* States of the bound adapter's capture, from NmGetCaptureState. */
+enum {
+    CAPTURE_NOT_BOUND = 0, /* no adapter is bound */
+    CAPTURE_RUNNING = 1,   /* the reader thread delivers frames */
+    CAPTURE_ENDED = 2      /* the reader thread ended by itself: nothing more will come */
+};
+
+/* The state of the bound adapter's capture, for the caller to poll (a
+ * timer, or its wait for the end of a capture); it sends no request. When
+ * the capture service ends (killed, or crashed) the reader thread delivers
+ * what the ring holds and ends, and the state becomes CAPTURE_ENDED with
+ * *reason (when reason is not null) and the last-error value set to
+ * ECONNRESET; a ring the service damaged ends it with EBADMSG. The caller
+ * then unbinds and disconnects as usual; a new connect starts a new service.
+ * Call it from the thread that binds, not from the frame callback. */
+PKTLINK_API int NmGetCaptureState(int handle, uint32_t *reason);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,8 +1,8 @@
 // pktlink_api_test.cpp - the exports against the real capture service with
 // replay adapters (no privilege needed): the connect, bind, unbind and
 // disconnect rules and their error codes, the adapter list, the filter
-// requests, frame delivery, the full ring against fast replay, and an unbind
-// whose callback does not return.
+// requests, frame delivery (empty records passed over), the full ring
+// against fast replay, and an unbind whose callback does not return.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -316,6 +316,53 @@ TEST_F(PktlinkApiTest, TheFilterPassesOnlyFramesOfItsAddresses) {
 
 // 3000 frames stamped alike come as one burst into a 64 KiB ring while the
 // callback holds the first one.
+TEST_F(PktlinkApiTest, ReplayPassesOverEmptyRecordsWhereverTheyStand) {
+    const struct {
+        const char *where;
+        std::vector<size_t> lengths; // 0: an empty record
+    } files[] = {
+        {"at the start", {0, 60, 60, 60}},
+        {"in the middle", {60, 0, 60, 60}},
+        {"at the end", {60, 60, 60, 0}},
+        {"several", {0, 0, 60, 0, 60, 60, 0, 0}},
+    };
+    for (const bool fast : {true, false}) {
+        for (const auto &file : files) {
+            SCOPED_TRACE(std::string(fast ? "fast" : "paced") + " replay, empty records " + file.where);
+            std::vector<Bytes> frames;
+            std::vector<uint32_t> times;
+            std::vector<uint32_t> numbers;
+            for (size_t length : file.lengths) {
+                const uint32_t n = static_cast<uint32_t>(frames.size() + 1);
+                frames.push_back(length == 0 ? Bytes{} : NumberedFrame(n, {}, length));
+                if (length != 0) numbers.push_back(n);
+                times.push_back(static_cast<uint32_t>(times.size() * 5));
+            }
+            const std::string path = env_.directory() + "/empty.pcap";
+            sniffer::testing::WritePcapFile(path, frames, times);
+            env_.NameReplayFile("empty0", path);
+            env_.SetReplayFast(fast);
+            FrameCollector collector;
+            ASSERT_EQ(NmConnectDriver(PKTLINK_DRIVER_NAME, nullptr, FrameCollector::Callback, &collector), 1);
+            ASSERT_EQ(NmBindAdapter(kHandle, "empty0"), 1) << NmErrorText(NmGetLastError());
+            EXPECT_TRUE(collector.WaitFor(numbers.size(), 5000));
+            std::vector<uint32_t> got, sequences;
+            for (const DeliveredFrame &f : collector.frames()) {
+                got.push_back(FrameNumber(f.bytes).value_or(0));
+                sequences.push_back(f.sequence);
+            }
+            EXPECT_EQ(got, numbers);
+            std::vector<uint32_t> fromOne(numbers.size());
+            for (size_t i = 0; i < fromOne.size(); ++i) fromOne[i] = static_cast<uint32_t>(i + 1);
+            EXPECT_EQ(sequences, fromOne) << "an empty record takes no number";
+            EXPECT_EQ(Statistics().delivered, numbers.size());
+            NmUnbindAdapter(kHandle);
+            NmDisconnectDriver(kHandle);
+            ASSERT_TRUE(ServiceEnvironment::WaitUntilStopped(PKTLINK_DRIVER_NAME));
+        }
+    }
+}
+
 class PktlinkBurstTest : public PktlinkApiTest {
 protected:
     static constexpr uint32_t kFrames = 3000;

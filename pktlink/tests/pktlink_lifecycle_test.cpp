@@ -1,8 +1,10 @@
 // pktlink_lifecycle_test.cpp - the lives of client and service: a service
-// that dies mid-capture ends the reader thread cleanly, a client that dies
-// mid-capture makes the service end, and after either a new connect works;
-// binding a real adapter without CAP_NET_RAW fails with the reason on stderr
-// while replay adapters still work.
+// that dies mid-capture ends the reader thread cleanly and the caller can
+// tell, a client that dies mid-capture makes the service end, and after
+// either a new connect works; a service paused past the reply limit costs
+// one call, not the connection; binding a real adapter without CAP_NET_RAW
+// fails with the reason on stderr while replay adapters still work; names
+// are printed without their terminal controls.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,9 +12,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,12 +76,19 @@ TEST(PktlinkLifecycleTest, AServiceThatDiesEndsTheReaderThreadAndANewConnectWork
     FrameCollector collector;
     ASSERT_EQ(NmConnectDriver(driver.c_str(), nullptr, FrameCollector::Callback, &collector), 1);
     const int threads = ThreadCount();
+    EXPECT_EQ(NmGetCaptureState(kHandle, nullptr), CAPTURE_NOT_BOUND);
     ASSERT_EQ(NmBindAdapter(kHandle, "replay0"), 1);
     ASSERT_TRUE(collector.WaitFor(2));
+    uint32_t reason = 1;
+    EXPECT_EQ(NmGetCaptureState(kHandle, &reason), CAPTURE_RUNNING);
+    EXPECT_EQ(reason, 0u);
     const pid_t service = FindService(driver);
     ASSERT_GT(service, 0);
     ASSERT_EQ(::kill(service, SIGKILL), 0);
     EXPECT_TRUE(WaitForThreadCount(threads)) << "the reader thread ends by itself";
+    EXPECT_EQ(NmGetCaptureState(kHandle, &reason), CAPTURE_ENDED) << "and the caller can tell";
+    EXPECT_EQ(reason, static_cast<uint32_t>(ECONNRESET));
+    EXPECT_EQ(NmGetLastError(), static_cast<uint32_t>(ECONNRESET));
     // Unbind and disconnect find the service gone and still return.
     NmUnbindAdapter(kHandle);
     NmDisconnectDriver(kHandle);
@@ -88,7 +99,9 @@ TEST(PktlinkLifecycleTest, AServiceThatDiesEndsTheReaderThreadAndANewConnectWork
         << NmErrorText(NmGetLastError());
     ASSERT_EQ(NmBindAdapter(kHandle, "replay0"), 1);
     EXPECT_TRUE(again.WaitFor(1));
+    EXPECT_EQ(NmGetCaptureState(kHandle, nullptr), CAPTURE_RUNNING);
     NmUnbindAdapter(kHandle);
+    EXPECT_EQ(NmGetCaptureState(kHandle, nullptr), CAPTURE_NOT_BOUND);
     NmDisconnectDriver(kHandle);
 }
 
@@ -127,6 +140,62 @@ TEST(PktlinkLifecycleTest, AClientKilledMidCaptureMakesTheServiceEnd) {
     NmDisconnectDriver(kHandle);
 }
 
+// A service stopped past the library's reply limit: the call waiting fails
+// with ETIMEDOUT, and once the service runs again the connection is in step:
+// a filter and a bind get their own replies and the frames are filtered.
+enum class TimedOutCall { SetFilter, Bind };
+const char *NameOf(TimedOutCall call) { return call == TimedOutCall::SetFilter ? "SetFilter" : "Bind"; }
+void PrintTo(TimedOutCall call, std::ostream *out) { *out << NameOf(call); }
+
+class PktlinkPausedServiceTest : public ::testing::TestWithParam<TimedOutCall> {};
+
+TEST_P(PktlinkPausedServiceTest, AReplyTooLateCostsOneCallNotTheConnection) {
+    ServiceEnvironment env;
+    const sniffer::testing::Ip wanted{10, 9, 0, 77};
+    std::vector<Bytes> frames;
+    for (uint32_t n = 1; n <= 6; ++n) {
+        sniffer::testing::FrameAddresses addresses;
+        if (n == 2 || n == 5) addresses.destinationIp = wanted;
+        frames.push_back(NumberedFrame(n, addresses));
+    }
+    env.AddReplayAdapter("replay0", frames, std::vector<uint32_t>(frames.size(), 0));
+    const std::string driver = "Pause" + std::to_string(::getpid());
+    FrameCollector collector;
+    ASSERT_EQ(NmConnectDriver(driver.c_str(), nullptr, FrameCollector::Callback, &collector), 1);
+    const pid_t service = FindService(driver);
+    ASSERT_GT(service, 0);
+
+    ASSERT_EQ(::kill(service, SIGSTOP), 0);
+    if (GetParam() == TimedOutCall::SetFilter) {
+        // An item no frame carries, so that its late effect shows nowhere.
+        const uint8_t nobody[6] = {2, 0, 0, 0, 0, 0x99};
+        EXPECT_EQ(NmSetFilter(kHandle, FILTER_MAC_B, nobody), 0);
+    } else {
+        EXPECT_EQ(NmBindAdapter(kHandle, "replay0"), 0);
+    }
+    EXPECT_EQ(NmGetLastError(), static_cast<uint32_t>(ETIMEDOUT));
+    ASSERT_EQ(::kill(service, SIGCONT), 0);
+
+    ASSERT_EQ(NmSetFilter(kHandle, FILTER_IP_A, wanted.data()), 1) << NmErrorText(NmGetLastError());
+    ASSERT_EQ(NmBindAdapter(kHandle, "replay0"), 1) << NmErrorText(NmGetLastError());
+    ASSERT_TRUE(collector.WaitFor(2));
+    PktStatistics statistics{};
+    ASSERT_EQ(NmGetStatistics(kHandle, &statistics), 1) << NmErrorText(NmGetLastError());
+    EXPECT_EQ(statistics.filterRequests, GetParam() == TimedOutCall::SetFilter ? 2u : 1u)
+        << "a request that timed out may still take effect";
+    NmUnbindAdapter(kHandle);
+    NmDisconnectDriver(kHandle);
+    std::vector<uint32_t> numbers;
+    for (const auto &f : collector.frames()) numbers.push_back(sniffer::testing::FrameNumber(f.bytes).value_or(0));
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{2, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, PktlinkPausedServiceTest,
+                         ::testing::Values(TimedOutCall::SetFilter, TimedOutCall::Bind),
+                         [](const ::testing::TestParamInfo<TimedOutCall> &call) {
+                             return std::string(NameOf(call.param));
+                         });
+
 struct CommandRun {
     int exitCode;
     std::string output;
@@ -141,6 +210,35 @@ CommandRun RunCommand(const std::string &command) {
     const int status = ::pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// Outside text reaches the terminal without its controls: the replay
+// file's name in pktcat's list, and an adapter name in the message of the
+// service, each in a UTF-8 locale and in the C locale.
+TEST(PktlinkLifecycleTest, NamesArePrintedWithTheirTerminalControlsEscaped) {
+    ServiceEnvironment env;
+    const std::string file = env.directory() + "/\x1b]0;owned\x07\x1b[2J\xe2\x80\xae\xc2\x9b\x9b.qmx";
+    sniffer::testing::WriteCaptureFile(file, {NumberedFrame(1)}, {0});
+    env.NameReplayFile("shown0", file);
+    const std::string adapter = "bad\x1b[31m";
+    for (const char *locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        const std::string prefix = std::string("LC_ALL=") + locale + " ";
+        const CommandRun list = RunCommand(prefix + PKTCAT_PATH " --list");
+        EXPECT_EQ(list.exitCode, 0) << list.output;
+        const CommandRun bind = RunCommand(prefix + PKTCAT_PATH " --seconds 5 '" + adapter + "'");
+        EXPECT_EQ(bind.exitCode, 1) << bind.output;
+        EXPECT_NE(bind.output.find("snifferd: no adapter named bad\\x1b[31m"), std::string::npos) << bind.output;
+        for (const CommandRun *run : {&list, &bind}) {
+            for (const char *control : {"\x1b", "\x07", "\x9b", "\xe2\x80\xae"})
+                EXPECT_EQ(run->output.find(control), std::string::npos) << run->output;
+        }
+        const std::string shown =
+            std::string(locale) == "C"
+                ? "shown0 - Replay of \\x1b]0;owned\\x07\\x1b[2J\xe2\\x80\xae\xc2\\x9b\\x9b.qmx\n"
+                : "shown0 - Replay of \\x1b]0;owned\\x07\\x1b[2J\\xe2\\x80\\xae\\xc2\\x9b\\x9b.qmx\n";
+        EXPECT_NE(list.output.find(shown), std::string::npos) << list.output;
+    }
 }
 
 TEST(PktlinkLifecycleTest, WithoutCapNetRawARealAdapterFailsWithTheReasonAndReplayStillWorks) {

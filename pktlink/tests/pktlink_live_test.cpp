@@ -1,17 +1,24 @@
 // pktlink_live_test.cpp - live capture as root: a veth pair between two
 // namespaces, the capture in one, traffic from the other. A bound adapter
 // receives exactly the frames of a ping and of a UDP burst (compared byte
-// for byte with an independent packet socket on the same interface), and
-// the hardware and IP filter items pass only the frames they name.
+// for byte with an independent packet socket on the same interface), the
+// hardware and IP filter items pass only the frames they name, tagged
+// frames arrive as tcpdump records them, and pktcat lists an interface name
+// without its terminal controls.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -86,6 +93,82 @@ std::vector<Bytes> BytesOf(const std::vector<DeliveredFrame> &frames) {
     for (const DeliveredFrame &f : frames) out.push_back(f.bytes);
     return out;
 }
+
+// tcpdump writing every frame of an interface of a namespace to a pcap
+// file, as an independent record of what was on the wire.
+class TcpdumpRecording {
+public:
+    // Each recording has files of its own: a log left by an earlier one
+    // would say "listening" before this one does.
+    TcpdumpRecording(const std::string &ns, const std::string &interface, const std::string &directory)
+        : file_(directory + "/tcpdump" + std::to_string(++recordings_) + ".pcap"),
+          log_(directory + "/tcpdump" + std::to_string(recordings_) + ".log") {
+        const std::string command = "exec ip netns exec " + ns + " tcpdump -i " + interface +
+                                    " --immediate-mode -U -n -Z root -s 0 -w " + file_ + " 2>" + log_;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~TcpdumpRecording() { Stop(); }
+    // True once tcpdump says it listens (bounded wait).
+    bool WaitUntilListening() {
+        for (int i = 0; i < 1000 && pid_ > 0; ++i) {
+            if (Log().find("listening on") != std::string::npos) return true;
+            usleep(10000);
+        }
+        return false;
+    }
+    // The frames written so far.
+    std::vector<Bytes> Frames() const { return ReadPcap(file_, false); }
+    // Ends tcpdump and returns the frames it wrote.
+    std::vector<Bytes> Stop() {
+        if (pid_ <= 0) return {};
+        ::kill(pid_, SIGINT);
+        int status = 0;
+        for (int i = 0; i < 500 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
+        if (::waitpid(pid_, &status, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        return ReadPcap(file_, true);
+    }
+    std::string Log() const {
+        std::ifstream in(log_);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    // The frames of a little-endian pcap file, whole; a file not yet
+    // written fails the test only when `complete`.
+    static std::vector<Bytes> ReadPcap(const std::string &path, bool complete) {
+        std::ifstream in(path, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto le32 = [&file](size_t at) {
+            return static_cast<uint32_t>(file[at]) | file[at + 1] << 8 | file[at + 2] << 16 |
+                   static_cast<uint32_t>(file[at + 3]) << 24;
+        };
+        std::vector<Bytes> frames;
+        if (file.size() < 24 || (le32(0) != 0xA1B2C3D4 && le32(0) != 0xA1B23C4D)) {
+            if (complete) ADD_FAILURE() << path << " is not a pcap file tcpdump wrote";
+            return frames;
+        }
+        for (size_t at = 24; at + 16 <= file.size();) {
+            const uint32_t stored = le32(at + 8);
+            if (at + 16 + stored > file.size()) break;
+            frames.emplace_back(file.begin() + static_cast<long>(at + 16),
+                                file.begin() + static_cast<long>(at + 16 + stored));
+            at += 16 + stored;
+        }
+        return frames;
+    }
+
+    static inline int recordings_ = 0;
+    std::string file_, log_;
+    pid_t pid_ = -1;
+};
 
 class PktlinkLiveTest : public ::testing::Test {
 protected:
@@ -263,6 +346,121 @@ TEST_F(PktlinkLiveTest, TheFilterItemsPassOnlyTheFramesTheyName) {
         NmUnbindAdapter(kHandle);
         NmDisconnectDriver(kHandle);
         ASSERT_TRUE(ServiceEnvironment::WaitUntilStopped(PKTLINK_DRIVER_NAME));
+    }
+}
+
+// An interface name may hold any byte but '/', ':' and blanks: pktcat's
+// list shows its controls escaped.
+TEST_F(PktlinkLiveTest, PktcatListsAnInterfaceNameWithItsControlsEscaped) {
+    const std::string name = "zq\x1b[2J" + std::to_string(::getpid() % 10000);
+    ASSERT_TRUE(VethPair::Shell("ip -n " + pair_->nsB + " link add '" + name + "' type veth peer name zqp" +
+                                std::to_string(::getpid() % 100000)));
+    // The test thread is in namespace B, and so is the program it starts.
+    FILE *pipe = ::popen(PKTCAT_PATH " --list 2>&1", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+    EXPECT_NE(output.find("zq\\x1b[2J" + std::to_string(::getpid() % 10000) + " - Ethernet (veth) "),
+              std::string::npos)
+        << output;
+}
+
+// Tagged frames arrive as they were on the wire, byte for byte as tcpdump
+// records them on the same interface (cut at 1514 bytes): the kernel takes
+// the outer tag out, the service puts it back. A hardware address item
+// passes tagged frames; an IP item does not (their ethertype is the tag's),
+// and the kernel's program refuses them already, as the service would.
+TEST_F(PktlinkLiveTest, TaggedFramesArriveAsTcpdumpRecordsThem) {
+    if (!VethPair::Shell("command -v tcpdump")) GTEST_SKIP() << "tcpdump is not installed";
+    auto tagged = [&](std::vector<std::pair<uint16_t, uint16_t>> tags, Bytes frame) {
+        for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
+            const uint8_t tag[4] = {static_cast<uint8_t>(it->first >> 8), static_cast<uint8_t>(it->first),
+                                    static_cast<uint8_t>(it->second >> 8), static_cast<uint8_t>(it->second)};
+            frame.insert(frame.begin() + 12, tag, tag + 4);
+        }
+        return frame;
+    };
+    FrameAddresses a;
+    a.source = pair_->macA;
+    a.destination = pair_->macB;
+    a.sourceIp = pair_->ipA;
+    a.destinationIp = pair_->ipB;
+    auto experimental = [&](size_t length) { // ethertype 88B5, bytes counting up
+        Bytes f(length - 4);
+        std::memcpy(f.data(), pair_->macB.data(), 6);
+        std::memcpy(f.data() + 6, pair_->macA.data(), 6);
+        f[12] = 0x88;
+        f[13] = 0xB5;
+        for (size_t i = 14; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i);
+        return f;
+    };
+    // Each tagged frame's length counts its tags.
+    const std::vector<Bytes> traffic = {
+        tagged({{0x8100, 5}}, experimental(90)),
+        tagged({{0x88A8, 100}, {0x8100, 5}}, experimental(94)),
+        tagged({{0x8100, 3}, {0x8100, 7}}, experimental(94)),
+        tagged({{0x8100, 0x2000}}, experimental(1518)), // priority 1, VLAN 0, cut at 1514
+        tagged({{0x8100, 5}}, NumberedFrame(5, a)),      // IPv4 inside the tag
+        NumberedFrame(6, a),                             // the same without it
+        NumberedFrame(100, a),                           // the last frame
+    };
+    ASSERT_EQ(traffic[0].size(), 90u);
+    ASSERT_EQ(traffic[3].size(), 1518u);
+    const struct {
+        const char *what;
+        int kind; // 0: no item
+        std::vector<uint8_t> value;
+        std::vector<size_t> delivered; // indexes into traffic
+    } cases[] = {
+        {"no item", 0, {}, {0, 1, 2, 3, 4, 5, 6}},
+        {"the sender's hardware address", FILTER_MAC_A, {pair_->macA.begin(), pair_->macA.end()}, {0, 1, 2, 3, 4, 5, 6}},
+        {"the receiver's IP address", FILTER_IP_A, {pair_->ipB.begin(), pair_->ipB.end()}, {5, 6}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TcpdumpRecording tcpdump(pair_->nsB, pair_->ifB, env_.directory());
+        ASSERT_TRUE(tcpdump.WaitUntilListening()) << tcpdump.Log();
+        FrameCollector collector;
+        ASSERT_EQ(NmConnectDriver(PKTLINK_DRIVER_NAME, nullptr, FrameCollector::Callback, &collector), 1);
+        if (c.kind != 0) {
+            ASSERT_EQ(NmSetFilter(kHandle, c.kind, c.value.data()), 1);
+        }
+        ASSERT_EQ(NmBindAdapter(kHandle, pair_->ifB.c_str()), 1) << NmErrorText(NmGetLastError());
+        pair_->InA([&] {
+            UniqueFd sock = PacketSocket(pair_->ifA);
+            ASSERT_TRUE(sock.valid());
+            for (const Bytes &f : traffic)
+                ASSERT_EQ(::send(sock.get(), f.data(), f.size(), 0), static_cast<ssize_t>(f.size())) << f.size();
+        });
+        const auto fromA = [&](const Bytes &f) {
+            return f.size() >= 12 && std::equal(pair_->macA.begin(), pair_->macA.end(), f.begin() + 6);
+        };
+        std::vector<Bytes> got;
+        for (int i = 0; i < 1000; ++i) {
+            got = Select(BytesOf(collector.frames()), fromA);
+            if (!got.empty() && FrameNumber(got.back()) == 100u) break;
+            usleep(10000);
+        }
+        for (int i = 0; i < 1000 && Select(tcpdump.Frames(), fromA).size() < traffic.size(); ++i) usleep(10000);
+        PktStatistics s{};
+        ASSERT_EQ(NmGetStatistics(kHandle, &s), 1);
+        NmUnbindAdapter(kHandle);
+        NmDisconnectDriver(kHandle);
+        ASSERT_TRUE(ServiceEnvironment::WaitUntilStopped(PKTLINK_DRIVER_NAME));
+        const std::vector<Bytes> all = tcpdump.Stop();
+        const std::vector<Bytes> recorded = Select(all, fromA);
+        ASSERT_EQ(recorded, traffic) << "tcpdump records the frames as they were sent; it wrote " << all.size()
+                                     << " frames and said: " << tcpdump.Log();
+        std::vector<Bytes> expected;
+        for (size_t i : c.delivered) {
+            const Bytes &f = recorded[i];
+            expected.emplace_back(f.begin(), f.begin() + static_cast<long>(std::min<size_t>(f.size(), 1514)));
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(s.filtered, 0u) << "the kernel's program refuses what the service would";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -188,6 +189,7 @@ TEST_F(PktlinkReaderTest, AServiceThatHangsUpEndsTheThreadAfterItsRecords) {
     serviceEnd_.reset();
     EXPECT_TRUE(thread_.WaitForEnd(5000)) << "the thread ends without stop being set";
     EXPECT_EQ(session_->stop.load(), 0);
+    EXPECT_EQ(session_->endReason.load(), static_cast<uint32_t>(ECONNRESET)) << "and says why";
 }
 
 TEST_F(PktlinkReaderTest, ADamagedRingEndsTheThread) {
@@ -196,6 +198,7 @@ TEST_F(PktlinkReaderTest, ADamagedRingEndsTheThread) {
     Start();
     EXPECT_TRUE(thread_.WaitForEnd(5000));
     EXPECT_EQ(collector_.size(), 0u);
+    EXPECT_EQ(session_->endReason.load(), static_cast<uint32_t>(EBADMSG));
 }
 
 TEST_F(PktlinkReaderTest, AFailedBindReleasesTheWaitingThreadWithoutItsRing) {
@@ -204,6 +207,7 @@ TEST_F(PktlinkReaderTest, AFailedBindReleasesTheWaitingThreadWithoutItsRing) {
     session_->stop = 1;
     session_->startEvent.Signal();
     EXPECT_TRUE(thread_.WaitForEnd(5000));
+    EXPECT_EQ(session_->endReason.load(), 0u) << "a thread that was stopped did not end by itself";
 }
 
 } // namespace

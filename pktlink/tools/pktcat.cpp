@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "pktlink.h"
+#include "sniffer/shown_text.h"
 
 namespace {
 
@@ -73,8 +75,10 @@ int ListAdapters(const char *driver) {
     if (handle == 0) Failed("connect (listing anyway)");
     char name[PKTLINK_NAME_SIZE];
     char description[PKTLINK_NAME_SIZE];
+    // Names and descriptions come from outside (interface names, the
+    // registry's replay files): printed with their terminal controls escaped.
     for (int mode = ADAPTER_FIRST; NmGetAdapter(1, mode, name, description) == 1; mode = ADAPTER_NEXT)
-        std::printf("%s - %s\n", name, description);
+        std::printf("%s - %s\n", sniffer::ShownText(name).c_str(), sniffer::ShownText(description).c_str());
     NmGetAdapter(1, ADAPTER_CLOSE, nullptr, nullptr);
     if (handle != 0) NmDisconnectDriver(handle);
     return 0;
@@ -88,6 +92,7 @@ struct FilterItem {
 } // namespace
 
 int main(int argc, char **argv) {
+    std::setlocale(LC_CTYPE, "");
     const char *driver = PKTLINK_DRIVER_NAME;
     const char *adapter = nullptr;
     bool list = false;
@@ -138,7 +143,7 @@ int main(int argc, char **argv) {
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr, "pktcat: bad argument %s\n%s", arg, kUsage);
+            std::fprintf(stderr, "pktcat: bad argument %s\n%s", sniffer::ShownText(arg).c_str(), kUsage);
             return 2;
         }
     }

@@ -167,14 +167,21 @@ static_assert(alignof(RingHeader) == std::atomic_ref<uint32_t>::required_alignme
 // Framing on the service's socket (a Unix SOCK_SEQPACKET connection): every
 // request and every reply is one packet, a MessageHeader followed by
 // `length` payload bytes, with at most one attached descriptor.
+//
+// A reply carries the sequence number of the request it answers. The
+// library numbers its requests and passes over replies with another number:
+// the late answers of requests it stopped waiting for, so that one reply
+// that comes too late cannot put every later request out of step.
 struct MessageHeader {
-    uint32_t code;   // the ControlCode
-    uint32_t status; // 0 in requests; in replies 0 or the reason (an errno value)
-    uint32_t length; // payload bytes that follow
+    uint32_t code;     // the ControlCode
+    uint32_t status;   // 0 in requests; in replies 0 or the reason (an errno value)
+    uint32_t length;   // payload bytes that follow
+    uint32_t sequence; // the request's number; a reply repeats it
 };
-static_assert(sizeof(MessageHeader) == 12);
+static_assert(sizeof(MessageHeader) == 16);
 static_assert(offsetof(MessageHeader, status) == 4);
 static_assert(offsetof(MessageHeader, length) == 8);
+static_assert(offsetof(MessageHeader, sequence) == 12);
 
 // The largest payload either side sends.
 inline constexpr size_t kMaxPayload = 64;

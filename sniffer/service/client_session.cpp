@@ -11,6 +11,7 @@
 #include "day_clock.h"
 #include "packet_source.h"
 #include "replay_source.h"
+#include "service_messages.h"
 #include "sniffer/adapter_list.h"
 
 namespace sniffer {
@@ -38,29 +39,31 @@ ClientSession::ClientSession(UniqueFd client, const ServiceSettings &settings)
 
 ClientSession::~ClientSession() { EndBinding(); }
 
-void ClientSession::Reply(uint32_t code, int status, std::span<const uint8_t> payload, int attachFd) {
+void ClientSession::Reply(const MessageHeader &request, int status, std::span<const uint8_t> payload, int attachFd) {
     // A failed send means the client is gone; the next receive sees it.
-    SendMessage(client_.get(), code, static_cast<uint32_t>(status), status == 0 ? payload : std::span<const uint8_t>{},
-                status == 0 ? attachFd : -1);
+    SendMessage(client_.get(), request.code, request.sequence, static_cast<uint32_t>(status),
+                status == 0 ? payload : std::span<const uint8_t>{}, status == 0 ? attachFd : -1);
 }
 
 bool ClientSession::HandleRequest() {
     Message request;
     int received = ReceiveMessage(client_.get(), request);
     if (received == ECONNRESET) return false;
+    if (received == EAGAIN) return true; // nothing there after all
     if (received != 0) {
         if (received == EPROTO) {
-            Reply(request.header.code, EPROTO);
+            Reply(request.header, EPROTO);
             return true;
         }
         return false;
     }
+    const MessageHeader &asked = request.header;
     const uint32_t code = request.header.code;
     const size_t length = request.header.length;
     switch (code) {
     case IOCTL_PKT_CONNECT: {
         const uint32_t version = kServiceVersion;
-        Reply(code, 0, BytesOf(version));
+        Reply(asked, 0, BytesOf(version));
         break;
     }
     case IOCTL_PKT_BIND: {
@@ -69,43 +72,43 @@ bool ClientSession::HandleRequest() {
         if (status == 0) {
             std::memcpy(&reply, request.payload.data(), sizeof reply);
             reply.ringAddress = 0; // the ring starts the library's mapping
-            Reply(code, 0, BytesOf(reply), binding_->memory.get());
+            Reply(asked, 0, BytesOf(reply), binding_->memory.get());
         } else {
-            Reply(code, status);
+            Reply(asked, status);
         }
         break;
     }
     case IOCTL_PKT_GET_ADDRESS: {
         if (!binding_) {
-            Reply(code, ENOTCONN);
+            Reply(asked, ENOTCONN);
             break;
         }
         const std::array<uint8_t, 6> address = binding_->source->hardwareAddress();
-        Reply(code, 0, address);
+        Reply(asked, 0, address);
         break;
     }
     case IOCTL_PKT_START:
         if (!binding_) {
-            Reply(code, ENOTCONN);
+            Reply(asked, ENOTCONN);
         } else {
             if (!binding_->started) binding_->source->Start();
             binding_->started = true;
-            Reply(code, 0);
+            Reply(asked, 0);
         }
         break;
     case IOCTL_PKT_SET_FILTER:
-        Reply(code, length == sizeof(FilterRequest) ? SetFilter(request) : EINVAL);
+        Reply(asked, length == sizeof(FilterRequest) ? SetFilter(request) : EINVAL);
         break;
     case IOCTL_PKT_UNBIND:
-        Reply(code, Unbind());
+        Reply(asked, Unbind());
         break;
     case IOCTL_PKT_GET_STATISTICS: {
         const CaptureStatistics stats = Statistics();
-        Reply(code, 0, BytesOf(stats));
+        Reply(asked, 0, BytesOf(stats));
         break;
     }
     default:
-        Reply(code, EINVAL);
+        Reply(asked, EINVAL);
         break;
     }
     return true;
@@ -133,7 +136,7 @@ int ClientSession::Bind(Message &request) {
         problem = "no adapter named " + adapter;
     }
     if (!binding->source) {
-        std::fprintf(stderr, "snifferd: %s\n", problem.c_str());
+        Say("%s", problem.c_str());
         return error != 0 ? error : EIO;
     }
 
@@ -141,8 +144,7 @@ int ClientSession::Bind(Message &request) {
     if (binding->memory) binding->region = MappedRegion::Map(binding->memory.get(), settings_.ringSize);
     if (!binding->region.valid()) {
         int saved = errno;
-        std::fprintf(stderr, "snifferd: cannot allocate a frame ring of %u bytes: %s\n", settings_.ringSize,
-                     std::strerror(saved));
+        Say("cannot allocate a frame ring of %u bytes: %s", settings_.ringSize, std::strerror(saved));
         return saved != 0 ? saved : ENOMEM;
     }
     binding->ring = std::make_unique<RingWriter>(binding->region.bytes(), kDriverSpaceBase);
@@ -183,12 +185,10 @@ void ClientSession::EndBinding() {
     if (!binding_) return;
     lastBind_ = Statistics();
     if (lastBind_.dropped != 0 || lastBind_.kernelDropped != 0) {
-        std::fprintf(stderr,
-                     "snifferd: %s: %llu frames delivered, %llu dropped because the ring was full, "
-                     "%llu dropped by the kernel\n",
-                     binding_->adapter.c_str(), static_cast<unsigned long long>(lastBind_.delivered),
-                     static_cast<unsigned long long>(lastBind_.dropped),
-                     static_cast<unsigned long long>(lastBind_.kernelDropped));
+        Say("%s: %llu frames delivered, %llu dropped because the ring was full, %llu dropped by the kernel",
+            binding_->adapter.c_str(), static_cast<unsigned long long>(lastBind_.delivered),
+            static_cast<unsigned long long>(lastBind_.dropped),
+            static_cast<unsigned long long>(lastBind_.kernelDropped));
     }
     binding_.reset();
 }

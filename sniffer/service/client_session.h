@@ -56,7 +56,8 @@ private:
     int Unbind();
     int SetFilter(const Message &request);
     CaptureStatistics Statistics();
-    void Reply(uint32_t code, int status, std::span<const uint8_t> payload = {}, int attachFd = -1);
+    // Answers the request with that header: its code and sequence number.
+    void Reply(const MessageHeader &request, int status, std::span<const uint8_t> payload = {}, int attachFd = -1);
     void EndBinding();
 
     UniqueFd client_;

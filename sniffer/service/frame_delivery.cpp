@@ -1,6 +1,7 @@
 // frame_delivery.cpp - filter, number, append or drop, count, wake.
 #include "frame_delivery.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,9 +39,17 @@ bool FrameDelivery::HasRoom(std::span<const uint8_t> frame) const {
 void FrameDelivery::Signal() {
     if (!unsignalled_) return;
     unsignalled_ = false;
+    // The event is the client's descriptor and may be blocking: a write to
+    // a counter at its maximum would then wait until the client reads it,
+    // and the service with it. Only a counter that can take one more is
+    // written; a full one wakes the reader already.
+    pollfd room{dataEvent_, POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&room, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready != 1 || (room.revents & POLLOUT) == 0) return;
     const uint64_t one = 1;
-    // The counter only saturates when the reader has stopped reading it; a
-    // full counter already wakes it.
     ssize_t written;
     do {
         written = ::write(dataEvent_, &one, sizeof one);

@@ -14,6 +14,7 @@
 
 #include "sniffer/adapter_list.h"
 #include "socket_filter.h"
+#include "vlan_tag.h"
 
 namespace sniffer {
 namespace {
@@ -114,7 +115,15 @@ void PacketSource::DeliverBlock(uint32_t index, FrameDelivery &delivery) {
         const uint64_t dataStart = offset + packet->tp_mac;
         if (dataStart + packet->tp_snaplen <= kBlockSize) {
             const timespec stamp{static_cast<time_t>(packet->tp_sec), static_cast<long>(packet->tp_nsec)};
-            delivery.Offer({blockStart + dataStart, packet->tp_snaplen}, clock_.Milliseconds(stamp));
+            std::span<const uint8_t> frame{blockStart + dataStart, packet->tp_snaplen};
+            // The tag the kernel took out goes back in; the delivery cuts
+            // the longer frame to a record's length.
+            if ((packet->tp_status & TP_STATUS_VLAN_VALID) != 0) {
+                const uint16_t tpid =
+                    (packet->tp_status & TP_STATUS_VLAN_TPID_VALID) != 0 ? packet->hv1.tp_vlan_tpid : kTpid8021Q;
+                frame = RestoreVlanTag(frame, {tpid, static_cast<uint16_t>(packet->hv1.tp_vlan_tci)}, tagged_);
+            }
+            delivery.Offer(frame, clock_.Milliseconds(stamp));
         }
         if (packet->tp_next_offset == 0) break;
         offset += packet->tp_next_offset;

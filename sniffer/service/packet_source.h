@@ -1,15 +1,18 @@
 // packet_source.h - live frames of a kernel interface: an AF_PACKET socket
 // bound to the interface, promiscuous, with a TPACKET_V3 receive ring that
 // the kernel fills in blocks, and the address filter as a kernel socket
-// filter that also cuts frames to kMaxFrameBytes.
+// filter that also cuts frames to kMaxFrameBytes. A VLAN tag that the kernel
+// took out of a frame is put back (vlan_tag.h).
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "capture_source.h"
 #include "day_clock.h"
 #include "sniffer/unique_fd.h"
+#include "sniffer_protocol.h"
 
 namespace sniffer {
 
@@ -42,6 +45,8 @@ private:
     uint32_t nextBlock_ = 0;
     bool started_ = false;
     std::array<uint8_t, 6> address_{};
+    // A frame with its VLAN tag put back, as long as a record can carry.
+    std::array<uint8_t, kMaxFrameBytes> tagged_{};
 };
 
 } // namespace sniffer

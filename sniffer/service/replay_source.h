@@ -33,8 +33,10 @@ public:
 private:
     ReplaySource(const ReplayAdapter &adapter, bool fast, const DayClock &clock)
         : adapter_(adapter), fast_(fast), clock_(clock) {}
-    // Reads the next frame of the file into held_; false at its end.
-    bool LoadNext();
+    enum class Load { Held, Later, Ended };
+    // Reads the next frame of the file into held_: Held, Ended at the end of
+    // the file, or Later after a run of empty records (look again soon).
+    Load LoadNext();
     // Monotonic milliseconds at which the held frame is due.
     int64_t DueMs() const { return startMs_ + heldOffsetMs_; }
 

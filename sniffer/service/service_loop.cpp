@@ -16,15 +16,12 @@
 #include <string>
 
 #include "client_session.h"
+#include "service_messages.h"
 #include "sniffer/runtime_paths.h"
 #include "sniffer/unique_fd.h"
 
 namespace sniffer {
 namespace {
-
-// A stalled client must not stall the service: a request that is not
-// complete within this time ends the connection.
-constexpr int kRequestTimeoutSeconds = 10;
 
 UniqueFd Listen(const std::string &path, std::string *problem) {
     sockaddr_un address{};
@@ -74,28 +71,28 @@ void ReportReady(int readyFd) {
 // Accepts a pending connection; refuses it (closing it) unless `admit` and
 // the peer is the user who started the service or root.
 UniqueFd Accept(int listener, bool admit) {
-    UniqueFd peer(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    // A client that does not read its replies must not stall the service:
+    // the connection does not block, and a reply that finds the client's
+    // queue full is dropped (the client's request then times out).
+    UniqueFd peer(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!peer) return peer;
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
-        std::fprintf(stderr, "snifferd: refused a connection whose user cannot be told: %s\n", std::strerror(errno));
+        Say("refused a connection whose user cannot be told: %s", std::strerror(errno));
         return UniqueFd();
     }
     if (credentials.uid != ::getuid() && credentials.uid != 0) {
-        std::fprintf(stderr, "snifferd: refused a connection from user %u (process %d): only the user who "
-                     "started the service (%u) or root may connect\n", static_cast<unsigned>(credentials.uid), static_cast<int>(credentials.pid),
-                     static_cast<unsigned>(::getuid()));
+        Say("refused a connection from user %u (process %d): only the user who started the service (%u) or root "
+            "may connect",
+            static_cast<unsigned>(credentials.uid), static_cast<int>(credentials.pid),
+            static_cast<unsigned>(::getuid()));
         return UniqueFd();
     }
     if (!admit) {
-        std::fprintf(stderr, "snifferd: refused a second client (process %d): one client at a time\n",
-                     static_cast<int>(credentials.pid));
+        Say("refused a second client (process %d): one client at a time", static_cast<int>(credentials.pid));
         return UniqueFd();
     }
-    timeval limit{kRequestTimeoutSeconds, 0};
-    ::setsockopt(peer.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(peer.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     return peer;
 }
 
@@ -116,7 +113,7 @@ UniqueFd WaitForClient(int listener, int signals) {
             if (client) return client;
         }
     }
-    std::fprintf(stderr, "snifferd: no client connected within %d s; ending\n", kFirstClientWaitMs / 1000);
+    Say("no client connected within %d s; ending", kFirstClientWaitMs / 1000);
     return UniqueFd();
 }
 
@@ -130,7 +127,7 @@ void Serve(ClientSession &session, int listener, int signals) {
         int n = ::poll(fds, count, session.sourceTimeoutMs());
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::fprintf(stderr, "snifferd: poll: %s\n", std::strerror(errno));
+            Say("poll: %s", std::strerror(errno));
             return;
         }
         if (Readable(fds[2])) return;
@@ -147,21 +144,21 @@ int RunService(const ServiceSettings &settings) {
     std::string problem;
     const std::string directory = RuntimeDirectory();
     if (PrepareRuntimeDirectory(directory, &problem) != 0) {
-        std::fprintf(stderr, "snifferd: %s\n", problem.c_str());
+        Say("%s", problem.c_str());
         return 1;
     }
     UniqueFd lock = TakeServiceLock(settings.name);
     if (!lock) {
         if (errno == EWOULDBLOCK)
-            std::fprintf(stderr, "snifferd: a capture service for %s already runs\n", settings.name.c_str());
+            Say("a capture service for %s already runs", settings.name.c_str());
         else
-            std::fprintf(stderr, "snifferd: %s: %s\n", LockPath(settings.name).c_str(), std::strerror(errno));
+            Say("%s: %s", LockPath(settings.name).c_str(), std::strerror(errno));
         return 1;
     }
     const std::string path = SocketPath(settings.name);
     UniqueFd listener = Listen(path, &problem);
     if (!listener) {
-        std::fprintf(stderr, "snifferd: %s\n", problem.c_str());
+        Say("%s", problem.c_str());
         return 1;
     }
     UniqueFd signals = TerminationSignals();

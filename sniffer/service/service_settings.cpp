@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "service_messages.h"
 #include "sniffer/adapter_list.h"
 #include "sniffer/runtime_paths.h"
 #include "zephrane/registry.h"
@@ -42,8 +43,8 @@ int ParseServiceSettings(int argc, char **argv, ServiceSettings *settings, int *
     uint32_t fromRegistry = 0;
     if (zephrane::registry::RegReadDword(kSnifferKey, kRingSizeValue, &fromRegistry) == 0 && fromRegistry != 0) {
         if (fromRegistry < kMinRingSize || fromRegistry > kMaxRingSize) {
-            std::fprintf(stderr, "snifferd: registry value %s %u is outside %u to %u; using %u\n", kRingSizeValue,
-                         fromRegistry, kMinRingSize, kMaxRingSize, settings->ringSize);
+            Say("registry value %s %u is outside %u to %u; using %u", kRingSizeValue, fromRegistry, kMinRingSize,
+                kMaxRingSize, settings->ringSize);
         } else {
             settings->ringSize = fromRegistry;
         }
@@ -59,16 +60,14 @@ int ParseServiceSettings(int argc, char **argv, ServiceSettings *settings, int *
         }
         if (std::strcmp(arg, "--name") == 0 && value != nullptr) {
             if (!IsValidDriverName(value)) {
-                std::fprintf(stderr,
-                             "snifferd: the driver name \"%s\" is not 1 to 32 letters, digits, '.', '_' or '-'\n",
-                             value);
+                Say("the driver name \"%s\" is not 1 to 32 letters, digits, '.', '_' or '-'", value);
                 *exitCode = 2;
                 return 1;
             }
             settings->name = value;
         } else if (std::strcmp(arg, "--ring-size") == 0 && ParseNumber(value, &number)) {
             if (number < kMinRingSize || number > kMaxRingSize) {
-                std::fprintf(stderr, "snifferd: --ring-size must lie between %u and %u\n", kMinRingSize, kMaxRingSize);
+                Say("--ring-size must lie between %u and %u", kMinRingSize, kMaxRingSize);
                 *exitCode = 2;
                 return 1;
             }
@@ -76,7 +75,8 @@ int ParseServiceSettings(int argc, char **argv, ServiceSettings *settings, int *
         } else if (std::strcmp(arg, "--ready-fd") == 0 && ParseNumber(value, &number) && number <= 65535) {
             settings->readyFd = static_cast<int>(number);
         } else {
-            std::fprintf(stderr, "snifferd: bad argument %s\n%s", arg, kUsage);
+            Say("bad argument %s", arg);
+            std::fputs(kUsage, stderr);
             *exitCode = 2;
             return 1;
         }

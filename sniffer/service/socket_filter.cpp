@@ -1,9 +1,18 @@
 // socket_filter.cpp - building the classic BPF form of the address filter.
 //
 // Layout of the program: one block per hardware address item (destination,
-// then source), then, when an IP item is set, a test of the IPv4 ethertype
-// and one block per IP item (source, then destination); a match jumps to the
-// accepting return at the end, falling through every block rejects.
+// then source), then, when an IP item is set, a test that the kernel took no
+// VLAN tag out of the frame, a test of the IPv4 ethertype and one block per
+// IP item (source, then destination); a match jumps to the accepting return
+// at the end, falling through every block rejects.
+//
+// The program sees a received frame as the kernel holds it: without the
+// outer VLAN tag, which the service puts back before its own check. In that
+// view the bytes from offset 12 on sit 4 bytes earlier than in the frame the
+// user filters, whose ethertype is the tag's 8100 or 88A8 hex: not IPv4, so
+// matched by hardware address only. The hardware addresses at 0 and 6 are
+// the same in both views, and a tag the kernel leaves in the frame (an
+// inner one, or one of a frame this host sends) reads alike in both.
 #include "socket_filter.h"
 
 #include <sys/socket.h>
@@ -35,6 +44,8 @@ class ProgramBuilder {
 public:
     void LoadWord(uint32_t offset) { Add(BPF_LD | BPF_W | BPF_ABS, offset); }
     void LoadHalf(uint32_t offset) { Add(BPF_LD | BPF_H | BPF_ABS, offset); }
+    // 1 when the kernel took a VLAN tag out of the frame, else 0.
+    void LoadTagTakenOut() { Add(BPF_LD | BPF_W | BPF_ABS, SKF_AD_OFF + SKF_AD_VLAN_TAG_PRESENT); }
     void JumpIfEqual(uint32_t value, Target whenTrue, Target whenFalse) {
         code_.push_back({BPF_JMP | BPF_JEQ | BPF_K, whenTrue, whenFalse, value});
     }
@@ -102,6 +113,8 @@ std::vector<sock_filter> BuildSocketFilter(const AddressFilter &filter) {
         builder.MatchMac(kSource, mac);
     }
     if ((items & (FILTER_BIT_IP_A | FILTER_BIT_IP_B)) != 0) {
+        builder.LoadTagTakenOut();
+        builder.JumpIfEqual(0, Target::Next, Target::Reject);
         builder.LoadHalf(kEthertype);
         builder.JumpIfEqual(0x0800, Target::Next, Target::Reject);
         for (uint32_t bit : {FILTER_BIT_IP_A, FILTER_BIT_IP_B}) {

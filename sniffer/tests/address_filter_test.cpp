@@ -1,16 +1,20 @@
 // address_filter_test.cpp - the address filter: which frames the four
 // items pass, in the service's own check and in the kernel socket filter
 // built from the same items (run by the kernel on a socket pair, which needs
-// no privilege), which must agree frame for frame.
+// no privilege), which must agree frame for frame; and the VLAN tag a live
+// capture puts back into a frame.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "address_filter.h"
 #include "socket_filter.h"
+#include "vlan_tag.h"
 #include "sniffer/unique_fd.h"
 #include "test_frames.h"
 
@@ -63,6 +67,11 @@ struct FrameCase {
 std::vector<FrameCase> Frames() {
     Bytes truncatedIp = Udp(kMac3, kMac3, kIp1, kIp1);
     truncatedIp.resize(28); // the IP addresses are cut off
+    // A tagged frame's ethertype is the tag's: its IPv4 packet is not
+    // matched by IP items (a filter would have to look inside the VLAN).
+    Bytes tagged = Udp(kMac1, kMac3, kIp1, kIp1);
+    const uint8_t tag[4] = {0x81, 0x00, 0x00, 0x05};
+    tagged.insert(tagged.begin() + 12, tag, tag + 4);
     return {
         {"udp mac1->mac3 ip3->ip3", Udp(kMac1, kMac3, kIp3, kIp3)},
         {"udp mac3->mac1 ip3->ip3", Udp(kMac3, kMac1, kIp3, kIp3)},
@@ -74,6 +83,7 @@ std::vector<FrameCase> Frames() {
         {"arp from mac3 for ip1", ArpFrame(kMac3, kIp3, kIp1)},
         {"ipv4 cut before its addresses", truncatedIp},
         {"runt of 10 bytes", Bytes(10, 0x02)},
+        {"vlan 5: udp mac1->mac3 ip1->ip1", tagged},
     };
 }
 
@@ -88,27 +98,27 @@ std::vector<FilterCase> FilterCases() {
     const FilterRequest zeroMac = MacItem(FILTER_BIT_MAC_A, Mac{});
     const FilterRequest zeroIp = IpItem(FILTER_BIT_IP_A, Ip{});
     return {
-        {"no item passes all", {}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
-        {"mac A as source or destination", {MacItem(FILTER_BIT_MAC_A, kMac1)}, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 0x10},
-        {"mac B alone", {MacItem(FILTER_BIT_MAC_B, kMac2)}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 0x20},
+        {"no item passes all", {}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+        {"mac A as source or destination", {MacItem(FILTER_BIT_MAC_A, kMac1)}, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 0x10},
+        {"mac B alone", {MacItem(FILTER_BIT_MAC_B, kMac2)}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 0x20},
         {"two macs are alternatives",
          {MacItem(FILTER_BIT_MAC_A, kMac1), MacItem(FILTER_BIT_MAC_B, kMac2)},
-         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1},
          0x30},
-        {"ip A as source or destination, IPv4 only", {IpItem(FILTER_BIT_IP_A, kIp1)}, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0},
+        {"ip A as source or destination, IPv4 only", {IpItem(FILTER_BIT_IP_A, kIp1)}, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0},
          0x40},
         {"two ips are alternatives",
          {IpItem(FILTER_BIT_IP_A, kIp1), IpItem(FILTER_BIT_IP_B, kIp2)},
-         {0, 0, 0, 1, 1, 1, 0, 0, 0, 0},
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0},
          0xC0},
         {"a mac and an ip are alternatives",
          {MacItem(FILTER_BIT_MAC_B, kMac2), IpItem(FILTER_BIT_IP_B, kIp2)},
-         {0, 0, 1, 0, 0, 1, 0, 0, 0, 0},
+         {0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0},
          0xA0},
-        {"a zero mac removes the item", {MacItem(FILTER_BIT_MAC_A, kMac1), zeroMac}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+        {"a zero mac removes the item", {MacItem(FILTER_BIT_MAC_A, kMac1), zeroMac}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
         {"a zero ip removes its item only",
          {IpItem(FILTER_BIT_IP_A, kIp1), MacItem(FILTER_BIT_MAC_A, kMac2), zeroIp},
-         {0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+         {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
          0x10},
     };
 }
@@ -183,6 +193,39 @@ TEST(SnifferFilterTest, TheKernelProgramCutsFramesToTheLongestRecord) {
         const Bytes through = kernel.Run(jumbo);
         ASSERT_EQ(through.size(), kMaxFrameBytes) << withItem;
         EXPECT_TRUE(std::equal(through.begin(), through.end(), jumbo.begin()));
+    }
+}
+
+TEST(SnifferVlanTagTest, TheTagGoesBackAfterTheHardwareAddressesWithinARecord) {
+    auto frameOf = [](size_t length) {
+        Bytes f(length);
+        for (size_t i = 0; i < length; ++i) f[i] = static_cast<uint8_t>(i * 7 + 1);
+        return f;
+    };
+    const struct {
+        const char *what;
+        size_t length;
+        VlanTag tag;
+    } cases[] = {
+        {"802.1Q tag on a short frame", 86, {0x8100, 0x0005}},
+        {"802.1ad tag with priority bits", 60, {0x88A8, 0xE064}},
+        {"a tag of VLAN 0", 64, {0x8100, 0x0000}},
+        {"a frame that fills a record with its tag", kMaxFrameBytes - kVlanTagSize, {0x8100, 0x0FFF}},
+        {"a frame the tag makes too long: cut", kMaxFrameBytes, {0x8100, 0x0007}},
+        {"a frame shorter than its addresses: the tag at its end", 8, {0x8100, 0x0001}},
+    };
+    for (const auto &c : cases) {
+        const Bytes frame = frameOf(c.length);
+        const size_t head = std::min<size_t>(12, frame.size());
+        Bytes expected(frame.begin(), frame.begin() + head);
+        const uint8_t tag[4] = {static_cast<uint8_t>(c.tag.tpid >> 8), static_cast<uint8_t>(c.tag.tpid),
+                                static_cast<uint8_t>(c.tag.tci >> 8), static_cast<uint8_t>(c.tag.tci)};
+        expected.insert(expected.end(), tag, tag + 4);
+        expected.insert(expected.end(), frame.begin() + head, frame.end());
+        if (expected.size() > kMaxFrameBytes) expected.resize(kMaxFrameBytes);
+        std::array<uint8_t, kMaxFrameBytes> out{};
+        const std::span<const uint8_t> tagged = RestoreVlanTag(frame, c.tag, out);
+        EXPECT_EQ(Bytes(tagged.begin(), tagged.end()), expected) << c.what;
     }
 }
 

@@ -49,12 +49,13 @@ TEST(SnifferChannelTest, AMessageArrivesWithItsPayloadAndDescriptor) {
     Pair p;
     UniqueFd event(::eventfd(0, EFD_CLOEXEC));
     const BindRequest request{7, "replay0", 0, {}};
-    ASSERT_EQ(SendMessage(p.a.get(), IOCTL_PKT_BIND, 0,
+    ASSERT_EQ(SendMessage(p.a.get(), IOCTL_PKT_BIND, 0x80000001u, 0,
                           {reinterpret_cast<const uint8_t *>(&request), sizeof request}, event.get()),
               0);
     Message got;
     ASSERT_EQ(ReceiveMessage(p.b.get(), got), 0);
     EXPECT_EQ(got.header.code, IOCTL_PKT_BIND);
+    EXPECT_EQ(got.header.sequence, 0x80000001u);
     EXPECT_EQ(got.header.status, 0u);
     ASSERT_EQ(got.header.length, sizeof(BindRequest));
     BindRequest back;
@@ -72,7 +73,7 @@ TEST(SnifferChannelTest, AMessageArrivesWithItsPayloadAndDescriptor) {
 
 TEST(SnifferChannelTest, AReplyWithAStatusAndNoPayload) {
     Pair p;
-    ASSERT_EQ(SendMessage(p.b.get(), IOCTL_PKT_UNBIND, ENOTCONN, {}), 0);
+    ASSERT_EQ(SendMessage(p.b.get(), IOCTL_PKT_UNBIND, 7, ENOTCONN, {}), 0);
     Message got;
     ASSERT_EQ(ReceiveMessage(p.a.get(), got), 0);
     EXPECT_EQ(got.header.status, static_cast<uint32_t>(ENOTCONN));
@@ -88,24 +89,26 @@ TEST(SnifferChannelTest, TheEndOfTheConnectionIsReported) {
 }
 
 TEST(SnifferChannelTest, MalformedPacketsAreRefusedAndTheirDescriptorsClosed) {
-    const MessageHeader shortBody{IOCTL_PKT_BIND, 0, 52}; // says 52, carries none
+    const MessageHeader shortBody{IOCTL_PKT_BIND, 0, 52, 9}; // says 52, carries none
     struct Big {
-        MessageHeader header{IOCTL_PKT_BIND, 0, 100};
+        MessageHeader header{IOCTL_PKT_BIND, 0, 100, 9};
         uint8_t payload[100] = {};
     } tooLong;
     const uint8_t runt[5] = {1, 2, 3, 4, 5};
-    const MessageHeader fine{IOCTL_PKT_START, 0, 0};
+    const MessageHeader fine{IOCTL_PKT_START, 0, 0, 9};
     struct Case {
         const char *what;
         const void *bytes;
         size_t size;
         int descriptors;
+        uint32_t code; // what the refusal can answer: the header's code and sequence
+        uint32_t sequence;
     };
     const Case cases[] = {
-        {"shorter than a header", runt, sizeof runt, 1},
-        {"length disagrees with the packet", &shortBody, sizeof shortBody, 1},
-        {"payload larger than any message", &tooLong, sizeof tooLong, 1},
-        {"two descriptors", &fine, sizeof fine, 2},
+        {"shorter than a header", runt, sizeof runt, 1, 0, 0},
+        {"length disagrees with the packet", &shortBody, sizeof shortBody, 1, IOCTL_PKT_BIND, 9},
+        {"payload larger than any message", &tooLong, sizeof tooLong, 1, IOCTL_PKT_BIND, 9},
+        {"two descriptors", &fine, sizeof fine, 2, IOCTL_PKT_START, 9},
     };
     for (const Case &c : cases) {
         Pair p;
@@ -116,6 +119,8 @@ TEST(SnifferChannelTest, MalformedPacketsAreRefusedAndTheirDescriptorsClosed) {
         Message got;
         EXPECT_EQ(ReceiveMessage(p.b.get(), got), EPROTO) << c.what;
         EXPECT_FALSE(got.attached.valid()) << c.what;
+        EXPECT_EQ(got.header.code, c.code) << c.what;
+        EXPECT_EQ(got.header.sequence, c.sequence) << c.what;
         EXPECT_EQ(OpenDescriptors(), before) << c.what << ": a received descriptor was left open";
     }
 }
@@ -123,7 +128,7 @@ TEST(SnifferChannelTest, MalformedPacketsAreRefusedAndTheirDescriptorsClosed) {
 TEST(SnifferChannelTest, APayloadLargerThanAnyMessageIsNotSent) {
     Pair p;
     uint8_t big[kMaxPayload + 1] = {};
-    EXPECT_EQ(SendMessage(p.a.get(), IOCTL_PKT_BIND, 0, big), EMSGSIZE);
+    EXPECT_EQ(SendMessage(p.a.get(), IOCTL_PKT_BIND, 1, 0, big), EMSGSIZE);
 }
 
 } // namespace

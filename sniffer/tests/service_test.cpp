@@ -1,6 +1,8 @@
 // service_test.cpp - snifferd as a client sees it on its socket: who is let
-// in, the answers to the control requests (good and bad), the ring a bind
-// hands over, and the service's end when its client goes.
+// in, the answers to the control requests (good and bad) with their
+// sequence numbers, the ring a bind hands over, the service's end when its
+// client goes, and clients' descriptors that must not hold the service (an
+// event at its maximum, replies never read, a replay path that is a FIFO).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,12 +44,16 @@ UniqueFd Connect(const std::string &driver) {
 }
 
 // Sends a request and receives its reply; the reply's status (or the
-// receive error as a negative number).
+// receive error as a negative number). Requests are numbered as the
+// library numbers them, and each reply must repeat its request's number.
 int Request(int sock, uint32_t code, std::span<const uint8_t> input, Message *reply, int attach = -1) {
-    if (SendMessage(sock, code, 0, input, attach) != 0) return -EPIPE;
+    static uint32_t sequence = 0;
+    ++sequence;
+    if (SendMessage(sock, code, sequence, 0, input, attach) != 0) return -EPIPE;
     int e = ReceiveMessage(sock, *reply);
     if (e != 0) return -e;
     EXPECT_EQ(reply->header.code, code);
+    EXPECT_EQ(reply->header.sequence, sequence);
     return static_cast<int>(reply->header.status);
 }
 
@@ -167,6 +173,80 @@ TEST_F(SnifferServiceTest, ABindHandsOverASealedRingLaidOutForBothSides) {
     EXPECT_EQ(std::memcmp(region.bytes().data() + kFirstRecordOffset + kRecordHeaderSize, expected.data(),
                           expected.size()),
               0);
+}
+
+TEST_F(SnifferServiceTest, AClientsEventAtItsMaximumDoesNotHoldTheService) {
+    UniqueFd sock = Connect(kDriver);
+    ASSERT_TRUE(sock.valid());
+    // Blocking, and at the largest count an eventfd holds: one more
+    // signal would wait until the client reads it.
+    UniqueFd event(::eventfd(0, EFD_CLOEXEC));
+    const uint64_t full = UINT64_MAX - 1;
+    ASSERT_EQ(::write(event.get(), &full, sizeof full), 8);
+    BindRequest bind{};
+    std::strcpy(bind.adapterName, "replay0");
+    Message reply;
+    ASSERT_EQ(Request(sock.get(), IOCTL_PKT_BIND, BytesOf(bind), &reply, event.get()), 0);
+    ASSERT_EQ(Request(sock.get(), IOCTL_PKT_START, {}, &reply), 0);
+    CaptureStatistics stats{};
+    for (int i = 0; i < 500 && stats.delivered < 2; ++i) {
+        ASSERT_EQ(Request(sock.get(), IOCTL_PKT_GET_STATISTICS, {}, &reply), 0) << "the service still answers";
+        std::memcpy(&stats, reply.body().data(), sizeof stats);
+        usleep(10000);
+    }
+    EXPECT_EQ(stats.delivered, 2u);
+    EXPECT_EQ(Request(sock.get(), IOCTL_PKT_UNBIND, {}, &reply), 0);
+    // The end of the test stops the service with SIGTERM, which it must take.
+}
+
+TEST_F(SnifferServiceTest, AClientThatReadsNoRepliesDoesNotHoldTheService) {
+    UniqueFd sock = Connect(kDriver);
+    ASSERT_TRUE(sock.valid());
+    // Requests until the connection takes no more, none of the replies
+    // read: the service's replies find the client's queue full.
+    int sent = 0;
+    for (; sent < 20000; ++sent) {
+        const MessageHeader request{IOCTL_PKT_GET_STATISTICS, 0, 0, static_cast<uint32_t>(sent + 1)};
+        if (::send(sock.get(), &request, sizeof request, MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+    }
+    EXPECT_GT(sent, 0);
+    usleep(200000); // the service works through what it can take
+    // Stopped while the connection is still open (its end would free the
+    // queue), the service must take its stop signal.
+    testing::EndProcess(pid_);
+    pid_ = -1;
+}
+
+TEST_F(SnifferServiceTest, AReplayFileThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string fifo = env_.directory() + "/replay.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char *name;
+        std::string path;
+        int status;
+    } cases[] = {
+        {"fifo0", fifo, EINVAL}, // opened to wait for a writer, it would hold the service
+        {"null0", "/dev/null", EINVAL},
+        {"dir0", env_.directory(), EISDIR},
+        {"gone0", env_.directory() + "/missing.qmx", ENOENT},
+        {"replay0", "", 0}, // a capture file, for comparison
+    };
+    UniqueFd sock = Connect(kDriver);
+    ASSERT_TRUE(sock.valid());
+    Message reply;
+    for (const auto &c : cases) {
+        if (!c.path.empty()) env_.NameReplayFile(c.name, c.path);
+        UniqueFd event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        BindRequest bind{};
+        std::strcpy(bind.adapterName, c.name);
+        EXPECT_EQ(Request(sock.get(), IOCTL_PKT_BIND, BytesOf(bind), &reply, event.get()), c.status) << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(Request(sock.get(), IOCTL_PKT_UNBIND, {}, &reply), 0);
+        }
+    }
 }
 
 TEST_F(SnifferServiceTest, OneClientAtATimeAndTheServiceEndsWithIt) {

@@ -286,6 +286,11 @@ TEST_F(LiveCaptureTest, TheEndOfTheServiceEndsTheCapture) {
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find("the capture service stopped"), std::string::npos) << o.err;
     EXPECT_EQ(WithoutTimes(ReadText(outFile_)), WithoutTimes(SampleRows())) << "the rows printed stay";
+    // The next capture starts a new service.
+    ASSERT_TRUE(ServiceEnvironment::WaitUntilStopped(PKTLINK_DRIVER_NAME));
+    Outcome again = RunQmxdump(registry_, {"--live", "replay0", "--count", "36", "--seconds", "120"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(WithoutTimes(again.out), WithoutTimes(SampleRows()));
 }
 
 TEST_F(LiveCaptureTest, AClosedOutputEndsTheCapture) {

@@ -10,10 +10,10 @@
 
 namespace sniffer {
 
-int SendMessage(int socket, uint32_t code, uint32_t status, std::span<const uint8_t> payload,
+int SendMessage(int socket, uint32_t code, uint32_t sequence, uint32_t status, std::span<const uint8_t> payload,
                 int attachFd) {
     if (payload.size() > kMaxPayload) return EMSGSIZE;
-    MessageHeader header{code, status, static_cast<uint32_t>(payload.size())};
+    MessageHeader header{code, status, static_cast<uint32_t>(payload.size()), sequence};
     iovec parts[2] = {{&header, sizeof header},
                       {const_cast<uint8_t *>(payload.data()), payload.size()}};
     msghdr msg{};
@@ -87,12 +87,13 @@ int ReceiveMessage(int socket, Message &out) {
     if (got < 0) return errno;
     bool descriptorsOk = TakeDescriptors(msg, out.attached);
     if (got == 0) return ECONNRESET;
+    out.header = {};
+    if (static_cast<size_t>(got) >= sizeof(MessageHeader)) std::memcpy(&out.header, buffer, sizeof(MessageHeader));
     if (!descriptorsOk || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 ||
         static_cast<size_t>(got) < sizeof(MessageHeader)) {
         out.attached.reset();
         return EPROTO;
     }
-    std::memcpy(&out.header, buffer, sizeof(MessageHeader));
     size_t payload = static_cast<size_t>(got) - sizeof(MessageHeader);
     if (payload > kMaxPayload || payload != out.header.length) {
         out.attached.reset();

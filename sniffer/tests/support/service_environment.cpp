@@ -61,8 +61,12 @@ std::string ServiceEnvironment::AddReplayAdapter(const std::string &name, const 
                                                  const std::vector<uint32_t> &timestamps) {
     const std::string file = directory_ + "/" + name + ".qmx";
     WriteCaptureFile(file, frames, timestamps);
-    EXPECT_EQ(reg::RegWriteString(kReplayKey, name.c_str(), file.c_str()), 0);
+    NameReplayFile(name, file);
     return file;
+}
+
+void ServiceEnvironment::NameReplayFile(const std::string &name, const std::string &path) {
+    EXPECT_EQ(reg::RegWriteString(kReplayKey, name.c_str(), path.c_str()), 0);
 }
 
 void ServiceEnvironment::SetReplayFast(bool fast) {
@@ -104,6 +108,13 @@ void EndProcess(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     int status = 0;
+    // A service that does not take its stop signal fails the test rather than hang it.
+    for (int waited = 0; waited < 5000; waited += 10) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "process " << pid << " did not end within 5 s of SIGTERM";
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
 }
 

@@ -31,6 +31,8 @@ public:
     // the replay adapter `name`; returns the file's path.
     std::string AddReplayAdapter(const std::string &name, const std::vector<Bytes> &frames,
                                  const std::vector<uint32_t> &timestamps);
+    // Names any path in the registry as the replay adapter `name`.
+    void NameReplayFile(const std::string &name, const std::string &path);
     void SetReplayFast(bool fast);
     void SetRingSize(uint32_t bytes);
 
@@ -45,7 +47,8 @@ private:
 // Starts snifferd by hand (as another program would) and waits until it
 // listens; its pid, or -1.
 pid_t StartServiceByHand(const std::string &driverName);
-// Ends a process started by StartServiceByHand and collects it.
+// Ends a process started by StartServiceByHand (SIGTERM; SIGKILL and a test
+// failure when it does not end within 5 s) and collects it.
 void EndProcess(pid_t pid);
 
 // The entries of a directory such as /proc/self/fd or /proc/self/task:

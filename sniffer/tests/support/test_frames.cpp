@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "capture_file.h"
@@ -86,6 +87,38 @@ void WriteCaptureFile(const std::string &path, const std::vector<Bytes> &frames,
     for (size_t i = 0; i < frames.size(); ++i)
         ASSERT_EQ(writer.WriteCaptureRecord(static_cast<uint32_t>(i + 1), timestamps[i], frames[i]), 1);
     ASSERT_EQ(writer.Close(), 1);
+}
+
+void WritePcapFile(const std::string &path, const std::vector<Bytes> &frames,
+                   const std::vector<uint32_t> &timestamps) {
+    ASSERT_EQ(frames.size(), timestamps.size());
+    Bytes file;
+    auto put32 = [&file](uint32_t v) {
+        for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto put16 = [&file](uint16_t v) {
+        file.push_back(static_cast<uint8_t>(v));
+        file.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    put32(0xA1B2C3D4); // little-endian, microseconds
+    put16(2);
+    put16(4);
+    put32(0);
+    put32(0);
+    put32(65535);
+    put32(1); // Ethernet
+    for (size_t i = 0; i < frames.size(); ++i) {
+        put32(timestamps[i] / 1000);
+        put32(timestamps[i] % 1000 * 1000);
+        put32(static_cast<uint32_t>(frames[i].size()));
+        put32(static_cast<uint32_t>(frames[i].size()));
+        file.insert(file.end(), frames[i].begin(), frames[i].end());
+    }
+    FILE *out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    const size_t written = std::fwrite(file.data(), 1, file.size(), out);
+    ASSERT_EQ(std::fclose(out), 0);
+    ASSERT_EQ(written, file.size());
 }
 
 } // namespace sniffer::testing

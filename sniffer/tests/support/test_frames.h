@@ -37,4 +37,9 @@ Bytes ArpFrame(const Mac &source, const Ip &senderIp, const Ip &targetIp);
 void WriteCaptureFile(const std::string &path, const std::vector<Bytes> &frames,
                       const std::vector<uint32_t> &timestamps);
 
+// Writes a pcap file (microsecond times, Ethernet) with one record per
+// frame, empty frames included. Fails the running test on error.
+void WritePcapFile(const std::string &path, const std::vector<Bytes> &frames,
+                   const std::vector<uint32_t> &timestamps);
+
 } // namespace sniffer::testing

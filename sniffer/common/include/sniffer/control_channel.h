@@ -20,15 +20,17 @@ struct Message {
     std::span<const uint8_t> body() const { return {payload.data(), header.length}; }
 };
 
-// Sends one packet. 0, or the errno value of the failure.
-int SendMessage(int socket, uint32_t code, uint32_t status, std::span<const uint8_t> payload,
+// Sends one packet: a request (status 0) or the reply to the request with
+// that sequence number. 0, or the errno value of the failure.
+int SendMessage(int socket, uint32_t code, uint32_t sequence, uint32_t status, std::span<const uint8_t> payload,
                 int attachFd = -1);
 
 // Receives one packet into out. 0; ECONNRESET when the peer has closed the
 // connection; EPROTO for a packet that is not a well-formed message (too
-// short, too long, a length that disagrees, more than one descriptor);
-// otherwise the errno value of the failure. Descriptors of a refused packet
-// are closed.
+// short, too long, a length that disagrees, more than one descriptor),
+// with out.header filled when the packet held a whole header, so that the
+// refusal can answer it; otherwise the errno value of the failure.
+// Descriptors of a refused packet are closed.
 int ReceiveMessage(int socket, Message &out);
 
 } // namespace sniffer
