@@ -6,7 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "address_text.h"
+#include "pingwerk/address.h"
 #include "name_type.h"
 
 namespace pingwerk {

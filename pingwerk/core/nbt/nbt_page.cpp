@@ -29,7 +29,7 @@ void NbtPage::Refresh(std::string_view addressText)
         }
     }
     std::memset(reply_, 0, sizeof reply_);
-    const int result = client_.request(client_.context, mode_, remote, reply_);
+    const int result = client_.request(client_.context, mode_, remote, std::span<uint8_t, kNameReplySize>(reply_));
     if (result == kNameClientUnavailable) {
         status_ = "Unable to connect to name client";
         return;
