@@ -1,0 +1,54 @@
+// pingwerk_main.cpp - the pingwerk program: a command-line form when the
+// first word names one (see the command table), --help and --version, and
+// otherwise the window.
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "command_table.h"
+
+#ifdef PINGWERK_HAS_WINDOW
+#include "pingwerk/window_main.h"
+#endif
+
+namespace {
+
+void PrintHelp(FILE *out) {
+    std::fprintf(out, "Usage: pingwerk [OPTION]\n"
+                      "TCP/IP utilities: ping, traceroute, NetBIOS names, adapters.\n"
+                      "Without an option the window opens.\n\n");
+    for (const pingwerk::cli::Command &command : pingwerk::cli::Commands()) {
+        std::fprintf(out, "  %s %s\n      %s\n", command.option, command.arguments, command.summary);
+    }
+    std::fprintf(out, "  --help\n      show this help\n  --version\n      show the version\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::span<char *const> words(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0));
+    if (words.empty()) {
+#ifdef PINGWERK_HAS_WINDOW
+        return pingwerk::RunWindow(argc, argv);
+#else
+        PrintHelp(stdout);
+        return 0;
+#endif
+    }
+    if (std::strcmp(words[0], "--help") == 0) {
+        PrintHelp(stdout);
+        return 0;
+    }
+    if (std::strcmp(words[0], "--version") == 0) {
+        std::printf("pingwerk %s\n", PINGWERK_VERSION);
+        return 0;
+    }
+    for (const pingwerk::cli::Command &command : pingwerk::cli::Commands()) {
+        if (std::strcmp(words[0], command.option) == 0) {
+            return command.run(words.subspan(1));
+        }
+    }
+    std::fprintf(stderr, "pingwerk: unknown option %s\n", words[0]);
+    PrintHelp(stderr);
+    return pingwerk::cli::kUsageExit;
+}

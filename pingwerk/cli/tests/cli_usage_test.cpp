@@ -1,0 +1,60 @@
+// cli_usage_test.cpp - the pingwerk program's help, version and malformed
+// command lines (none of these sends anything).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "netns_fixture.h"
+
+namespace {
+
+using kvrpc::testing::RunCommand;
+
+int Pingwerk(const std::vector<std::string> &args, std::string *output) {
+    std::vector<std::string> argv{PINGWERK_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, output, 20000);
+}
+
+TEST(PingwerkProgram, HelpListsEveryForm) {
+    std::string out;
+    ASSERT_EQ(Pingwerk({"--help"}, &out), 0);
+    for (const char *form : {"--ping HOST [--count N] [--size N] [--ttl N]", "--traceroute HOST", "--version"}) {
+        EXPECT_NE(out.find(form), std::string::npos) << form;
+    }
+}
+
+TEST(PingwerkProgram, VersionIsTheBuildsVersion) {
+    std::string out;
+    ASSERT_EQ(Pingwerk({"--version"}, &out), 0);
+    EXPECT_EQ(out.rfind("pingwerk 1.0.0.", 0), 0u) << out;
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char *message;
+};
+
+class MalformedCommandLines : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(MalformedCommandLines, EndWithExitCodeTwoAndSayWhy) {
+    std::string out;
+    EXPECT_EQ(Pingwerk(GetParam().args, &out), 2);
+    EXPECT_NE(out.find(GetParam().message), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, MalformedCommandLines,
+    ::testing::Values(UsageCase{{"--ping"}, "needs a HOST"},
+                      UsageCase{{"--ping", "10.0.0.1", "--count"}, "--count needs a number"},
+                      UsageCase{{"--ping", "10.0.0.1", "--count", "x"}, "--count needs a number"},
+                      UsageCase{{"--ping", "10.0.0.1", "--count", "0"}, "--count must be between"},
+                      UsageCase{{"--ping", "10.0.0.1", "--size", "-5"}, "--size needs a number"},
+                      UsageCase{{"--ping", "10.0.0.1", "10.0.0.2"}, "unexpected"},
+                      UsageCase{{"--ping", "10.0.0.1", "--fast"}, "unexpected"},
+                      UsageCase{{"--traceroute"}, "exactly one HOST"},
+                      UsageCase{{"--traceroute", "a", "b"}, "exactly one HOST"},
+                      UsageCase{{"--frobnicate"}, "unknown option"}));
+
+} // namespace

@@ -1,0 +1,78 @@
+// address.cpp - dotted address texts and the numeric half of ParseAddress.
+#include "pingwerk/address.h"
+
+#include "address_internal.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace pingwerk {
+namespace {
+
+// The number at the start of a part as decimal conversion reads it (blanks,
+// a sign, digits; 0 when there are none), clamped to the range of a long.
+long PartNumber(const std::string &part) {
+    errno = 0;
+    return std::strtol(part.c_str(), nullptr, 10);
+}
+
+// Drops each "0" that is followed by a digit at the start of a part.
+std::string WithoutLeadingZeros(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool partStart = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (partStart && c == '0' && i + 1 < text.size() &&
+            std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+            continue;
+        }
+        partStart = c == '.';
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+AddressText FormatAddress(uint32_t address) {
+    AddressText out{};
+    std::snprintf(out.text, sizeof out.text, "%u.%u.%u.%u", address & 0xFFu, (address >> 8) & 0xFFu,
+                  (address >> 16) & 0xFFu, (address >> 24) & 0xFFu);
+    return out;
+}
+
+uint32_t ParseDottedAddress(std::string_view text) {
+    const std::string copy = WithoutLeadingZeros(text);
+    uint32_t address = 0;
+    size_t start = 0;
+    for (int octet = 0; octet < 4 && start <= copy.size(); ++octet) {
+        // The first three parts end at a dot; the fourth is the rest.
+        size_t end = octet < 3 ? copy.find('.', start) : std::string::npos;
+        if (end == std::string::npos) {
+            end = copy.size();
+        }
+        const long number = PartNumber(copy.substr(start, end - start));
+        address |= (static_cast<uint32_t>(static_cast<unsigned long>(number)) & 0xFFu) << (8 * octet);
+        if (end == copy.size()) {
+            break; // missing parts stay 0
+        }
+        start = end + 1;
+    }
+    return address;
+}
+
+uint32_t ParseAddress(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(text.front()))) {
+        return ResolveHostName(text);
+    }
+    return ParseDottedAddress(text);
+}
+
+} // namespace pingwerk
