@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dump_run.h"
+#include "shipped_decoders.h"
 
 namespace qmx::dump {
 
@@ -25,6 +26,9 @@ private:
 
 DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
     : walkStatus_(err), switches_(options.switches), out_(outFd) {
+    std::string registration;
+    if (RegisterShippedDecoders(kMonitorKey, &registration) == ShippedDecoders::Registered)
+        std::fprintf(err, "qmxdump: %s\n", registration.c_str());
     LastStatus status;
     table_.LoadDecoders(kMonitorKey, &status);
     if (!status.text().empty()) std::fprintf(err, "qmxdump: %s\n", status.text().c_str());
@@ -45,6 +49,12 @@ DecodedRows::~DecodedRows() { table_.SetContentFilter(nullptr); }
 void DecodedRows::Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey) {
     table_.DecodeFrame(printer_, switches_, sequence, timestamp, frame.data(), static_cast<int32_t>(frame.size()),
                        rowKey);
+}
+
+int DecodedRows::ReportNoDecoders(FILE *err) {
+    std::fprintf(err, "qmxdump: no decoder could be loaded, so no frame can be decoded; %s\n",
+                 HowToRegisterDecoders().c_str());
+    return kExitFile;
 }
 
 int DecodedRows::Finish(FILE *err) {

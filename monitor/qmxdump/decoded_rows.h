@@ -17,9 +17,10 @@ namespace qmx::dump {
 
 class DecodedRows {
 public:
-    // Loads the decoders as the monitor does and sets the options' content
-    // filter; the last status text of the loading, and a protocol that no
-    // decoder has, are reported on err.
+    // Registers the shipped decoders when the registry lists none (first
+    // start), loads the decoders as the monitor does and sets the options'
+    // content filter; the last status text of the loading, and a protocol
+    // that no decoder has, are reported on err.
     DecodedRows(const DumpOptions &options, int outFd, FILE *err);
     ~DecodedRows();
     DecodedRows(const DecodedRows &) = delete;
@@ -33,6 +34,10 @@ public:
     bool failed() const { return out_.failed(); }
     // Flushes, and reports a failed output on err. kExitOk or kExitFile.
     int Finish(FILE *err);
+    // No decoder could be loaded: every frame would decode into nothing.
+    // Reports it, with how to register the decoders; kExitFile.
+    bool noDecoders() const { return table_.entryCount() == 0; }
+    static int ReportNoDecoders(FILE *err);
 
 private:
     // Prints what the walks report (a decoder that makes no progress) as it

@@ -90,6 +90,7 @@ int32_t RowKey(int64_t offset) { return static_cast<int32_t>(std::min<int64_t>(o
 
 int Print(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *err) {
     DecodedRows rows(options, outFd, err);
+    if (rows.noDecoders()) return DecodedRows::ReportNoDecoders(err);
     FrameNotes notes;
     ProgressMeter progress(reader.fileSize());
     int result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {

@@ -124,6 +124,7 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     // The decoder table is complete before any frame can arrive.
     if (options.writeQmx.empty()) {
         rows.emplace(options, outFd, err);
+        if (rows->noDecoders()) return DecodedRows::ReportNoDecoders(err);
         state.rows = &*rows;
     } else {
         state.file = &file;

@@ -21,6 +21,7 @@ using qmx::testing::WriteFile;
 using testing::DumpRegistry;
 using testing::Outcome;
 using testing::RunQmxdump;
+using testing::Sample;
 using testing::RunningProgram;
 using testing::TestPlugin;
 
@@ -250,8 +251,9 @@ TEST(QmxdumpPaging, PagesCountAsTheMonitorsPageStarts) {
     EXPECT_EQ(o.out, "     501  00:00:00.000  LNK  type 0001\n");
 }
 
-// A damaged registry is named on stderr as such; qmxdump runs on without
-// decoders and leaves the file as it is.
+// A damaged registry is named on stderr as such; without decoders nothing can
+// be decoded, which is a failure, and the file is left as it is (the shipped
+// decoders are not registered into it).
 TEST(QmxdumpRegistry, ADamagedRegistryIsReported) {
     DumpRegistry registry({TestPlugin("tp_link"), TestPlugin("tp_net"), TestPlugin("tp_app")});
     std::vector<uint8_t> bytes;
@@ -263,12 +265,42 @@ TEST(QmxdumpRegistry, ADamagedRegistryIsReported) {
     std::ifstream in(registry.path(), std::ios::binary);
     const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Outcome o = RunQmxdump(registry, {capture});
-    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_NE(o.err.find("zephrane registry: " + registry.path() + ": the database is damaged"), std::string::npos)
         << o.err;
+    EXPECT_NE(o.err.find("no decoder could be loaded"), std::string::npos) << o.err;
     std::ifstream again(registry.path(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
+}
+
+// The first start: a registry without the decoder list gets the list shipped
+// beside the program, once, and the file decodes as with a registered list.
+TEST(QmxdumpRegistry, TheFirstStartRegistersTheShippedDecoders) {
+    DumpRegistry shipped{testing::ShippedDecoders{}};
+    Outcome expected = RunQmxdump(shipped, {Sample("demo.pcap")});
+    DumpRegistry empty(std::vector<std::string>{});
+    zephrane::registry::UseDatabase(empty.path());
+    ASSERT_EQ(zephrane::registry::DeleteKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\Apps\\QMX\\ParsingDLL"),
+              zephrane::registry::REG_OK);
+    zephrane::registry::UseDatabase("");
+    Outcome first = RunQmxdump(empty, {Sample("demo.pcap")});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("qmxdump: registered the shipped decoders from "), std::string::npos) << first.err;
+    EXPECT_EQ(first.out, expected.out);
+    Outcome second = RunQmxdump(empty, {Sample("demo.pcap")});
+    EXPECT_EQ(second.err.find("registered the shipped"), std::string::npos) << second.err;
+    EXPECT_EQ(second.out, expected.out);
+}
+
+// A list whose plug-ins all fail to load decodes nothing: exit 1 and how to
+// register the decoders.
+TEST(QmxdumpRegistry, NoLoadableDecoderIsAFailure) {
+    DumpRegistry broken({"/nonexistent/qpdnone.so"});
+    Outcome o = RunQmxdump(broken, {Sample("demo.pcap")});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("register the decoder plug-ins with: zreg import "), std::string::npos) << o.err;
 }
 
 // Decoders that select themselves at the same offset: every frame ends at
