@@ -1,0 +1,46 @@
+// timeserver_main.cpp - the TIME server: the window with the server thread,
+// or with --no-window the server thread alone. Both serve until Exit,
+// SIGINT or SIGTERM, then unregister and end.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "program_options.h"
+#include "serve_without_window.h"
+#include "server_window.h"
+#include "stop_signals.h"
+#include "time_service.h"
+
+namespace {
+
+constexpr const char *kUsage =
+    "Usage: timeserver [--no-window]\n"
+    "Serves the TIME program (700000, version 2), this machine's clock in UTC,\n"
+    "on UDP and TCP, registered with the port mapper of this machine, until Exit,\n"
+    "SIGINT or SIGTERM. --no-window serves without the window.\n";
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const auto options = zephrane::rpcsample::ParseOptions(argc, argv, {}, {"--no-window"});
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "timeserver: %s\n%s", options.error.c_str(), kUsage);
+        return 2;
+    }
+    if (const auto code = zephrane::rpcsample::AnswerHelpOrVersion(options, "timeserver", kUsage)) {
+        return *code;
+    }
+    zephrane::rpcsample::StopSignals stopSignals; // before any thread starts
+    if (options.has("--no-window")) {
+        return zephrane::rpcsample::ServeWithoutWindow(zephrane::timeprog::TimeProgram(), stopSignals);
+    }
+    QApplication application(argc, argv);
+    zephrane::timeprog::ServerWindow window(stopSignals);
+    window.show();
+    if (!window.StartServer()) {
+        QMessageBox::critical(&window, "TIME Sample", "Error in creating thread");
+        return 1;
+    }
+    return application.exec();
+}
