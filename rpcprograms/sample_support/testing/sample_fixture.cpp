@@ -58,10 +58,18 @@ void SampleNetnsTest::TearDown() {
     temp_.reset();
 }
 
-bool SampleNetnsTest::StartServer(kvrpc::testing::ChildProcess &server, const std::string &name) {
+bool SampleNetnsTest::StartServer(kvrpc::testing::ChildProcess &server, const std::string &name, bool windowed) {
+    const std::string errors = temp_->path() + "/" + name + ".err";
     // The shell execs the server, so the pid is the server's.
-    return server.Start({"sh", "-c", "exec \"$0\" --no-window 2>\"$1\"", ProgramPath(name),
-                         temp_->path() + "/" + name + ".err"});
+    if (!windowed) {
+        return server.Start({"sh", "-c", "exec \"$0\" --no-window 2>\"$1\"", ProgramPath(name), errors});
+    }
+    // Sanitizer builds: Qt leaves fontconfig and D-Bus allocations behind
+    // at exit, which would change the exit code.
+    const std::string suppressions = temp_->path() + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:libfontconfig\nleak:libdbus-1\n";
+    return server.Start({"sh", "-c", "exec \"$0\" 2>\"$1\"", ProgramPath(name), errors},
+                        {{"QT_QPA_PLATFORM", "offscreen"}, {"LSAN_OPTIONS", "suppressions=" + suppressions}});
 }
 
 std::string SampleNetnsTest::ServerErrors(const std::string &name) const {

@@ -28,9 +28,9 @@ class SampleNetnsTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Starts a server program with --no-window; its standard error goes to
-    // a file (ServerErrors).
-    bool StartServer(kvrpc::testing::ChildProcess &server, const std::string &name);
+    // Starts a server program with --no-window, or with its window on the
+    // offscreen platform; its standard error goes to a file (ServerErrors).
+    bool StartServer(kvrpc::testing::ChildProcess &server, const std::string &name, bool windowed = false);
     std::string ServerErrors(const std::string &name) const;
     // Runs a program to its end, at most timeoutMs.
     ProgramRun Run(const std::vector<std::string> &argv, int timeoutMs = 40000) const;

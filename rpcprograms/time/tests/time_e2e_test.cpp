@@ -108,6 +108,21 @@ TEST_F(TimeEndToEndTest, ServerRepliesToNullUnknownProcedureAndTime) {
     EXPECT_TRUE(server_.Running());
 }
 
+TEST_F(TimeEndToEndTest, WindowedServerEndsCleanlyOnSignals) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        ChildProcess server;
+        ASSERT_TRUE(StartServer(server, "timeserver", true));
+        ASSERT_NE(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_UDP, true), 0);
+        ASSERT_NE(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_TCP, true), 0);
+        EXPECT_EQ(server.Stop(signal, 20000), 0) << signal;
+        EXPECT_EQ(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_UDP, false, 0), 0);
+        EXPECT_EQ(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_TCP, false, 0), 0);
+        // The offscreen platform has a line of its own to say.
+        const std::string errors = ServerErrors("timeserver");
+        EXPECT_NE(errors.find("svc_run_ex returned\n"), std::string::npos) << errors;
+    }
+}
+
 TEST_F(TimeEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
     ASSERT_EQ(mapperd_.Stop(SIGTERM, 20000), 1);
     ChildProcess server;
