@@ -4,13 +4,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
-
 #include "dirlist_service.h"
-#include "program_options.h"
-#include "serve_without_window.h"
 #include "server_dialog.h"
-#include "stop_signals.h"
+#include "server_main.h"
 
 namespace {
 
@@ -23,25 +19,16 @@ constexpr const char *kUsage =
 } // namespace
 
 int main(int argc, char **argv) {
-    const auto options = zephrane::rpcsample::ParseOptions(argc, argv, {}, {"--no-window"});
-    if (!options.error.empty()) {
-        std::fprintf(stderr, "dlserver: %s\n%s", options.error.c_str(), kUsage);
-        return 2;
-    }
-    if (const auto code = zephrane::rpcsample::AnswerHelpOrVersion(options, "dlserver", kUsage)) {
-        return *code;
-    }
-    zephrane::rpcsample::StopSignals stopSignals; // before any thread starts
-    if (options.has("--no-window")) {
-        return zephrane::rpcsample::ServeWithoutWindow(zephrane::dirlist::DirlistProgram(), stopSignals);
-    }
-    QApplication application(argc, argv);
-    zephrane::dirlist::ServerDialog dialog(stopSignals);
-    dialog.show();
-    if (!dialog.StartServer()) {
-        QMessageBox::critical(&dialog, "DIRLIST Server", "Error in running the server");
-        return 1;
-    }
-    dialog.exec();
-    return 0;
+    const zephrane::rpcsample::ServerProgramInfo info{"dlserver", kUsage, zephrane::dirlist::DirlistProgram()};
+    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::rpcsample::StopSignals &stopSignals) {
+        QApplication application(argc, argv);
+        zephrane::dirlist::ServerDialog dialog(stopSignals);
+        dialog.show();
+        if (!dialog.StartServer()) {
+            QMessageBox::critical(&dialog, "DIRLIST Server", "Error in running the server");
+            return 1;
+        }
+        dialog.exec();
+        return 0;
+    });
 }

@@ -30,23 +30,27 @@ bool ServerThread::Register() {
     }
     kvrpc::pmap_unset(program_.program, program_.version); // a stale entry of an earlier run
 
-    udp_ = kvrpc::svcudp_create(kvrpc::RPC_ANYSOCK, 0);
-    if (udp_ == nullptr) {
-        std::fputs("cannot create udp service.\n", stderr);
-        return false;
-    }
-    if (!kvrpc::svc_register(udp_, program_.program, program_.version, program_.dispatch, IPPROTO_UDP)) {
-        std::fprintf(stderr, "unable to register (%s, %s, udp).\n", program_.programName, program_.versionName);
-        return false;
-    }
-    tcp_ = kvrpc::svctcp_create(kvrpc::RPC_ANYSOCK, 0, 0, 0);
-    if (tcp_ == nullptr) {
-        std::fputs("cannot create tcp service.\n", stderr);
-        return false;
-    }
-    if (!kvrpc::svc_register(tcp_, program_.program, program_.version, program_.dispatch, IPPROTO_TCP)) {
-        std::fprintf(stderr, "unable to register (%s, %s, tcp).\n", program_.programName, program_.versionName);
-        return false;
+    // UDP first, then TCP; each on a new socket at any port.
+    const struct {
+        kvrpc::SVCXPRT **transport;
+        kvrpc::SVCXPRT *(*create)();
+        int protocol;
+        const char *name;
+    } transports[] = {
+        {&udp_, [] { return kvrpc::svcudp_create(kvrpc::RPC_ANYSOCK, 0); }, IPPROTO_UDP, "udp"},
+        {&tcp_, [] { return kvrpc::svctcp_create(kvrpc::RPC_ANYSOCK, 0, 0, 0); }, IPPROTO_TCP, "tcp"},
+    };
+    for (const auto &t : transports) {
+        *t.transport = t.create();
+        if (*t.transport == nullptr) {
+            std::fprintf(stderr, "cannot create %s service.\n", t.name);
+            return false;
+        }
+        if (!kvrpc::svc_register(*t.transport, program_.program, program_.version, program_.dispatch, t.protocol)) {
+            std::fprintf(stderr, "unable to register (%s, %s, %s).\n", program_.programName, program_.versionName,
+                         t.name);
+            return false;
+        }
     }
     return true;
 }

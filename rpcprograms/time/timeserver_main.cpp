@@ -4,12 +4,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
-
-#include "program_options.h"
-#include "serve_without_window.h"
+#include "server_main.h"
 #include "server_window.h"
-#include "stop_signals.h"
 #include "time_service.h"
 
 namespace {
@@ -23,24 +19,15 @@ constexpr const char *kUsage =
 } // namespace
 
 int main(int argc, char **argv) {
-    const auto options = zephrane::rpcsample::ParseOptions(argc, argv, {}, {"--no-window"});
-    if (!options.error.empty()) {
-        std::fprintf(stderr, "timeserver: %s\n%s", options.error.c_str(), kUsage);
-        return 2;
-    }
-    if (const auto code = zephrane::rpcsample::AnswerHelpOrVersion(options, "timeserver", kUsage)) {
-        return *code;
-    }
-    zephrane::rpcsample::StopSignals stopSignals; // before any thread starts
-    if (options.has("--no-window")) {
-        return zephrane::rpcsample::ServeWithoutWindow(zephrane::timeprog::TimeProgram(), stopSignals);
-    }
-    QApplication application(argc, argv);
-    zephrane::timeprog::ServerWindow window(stopSignals);
-    window.show();
-    if (!window.StartServer()) {
-        QMessageBox::critical(&window, "TIME Sample", "Error in creating thread");
-        return 1;
-    }
-    return application.exec();
+    const zephrane::rpcsample::ServerProgramInfo info{"timeserver", kUsage, zephrane::timeprog::TimeProgram()};
+    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::rpcsample::StopSignals &stopSignals) {
+        QApplication application(argc, argv);
+        zephrane::timeprog::ServerWindow window(stopSignals);
+        window.show();
+        if (!window.StartServer()) {
+            QMessageBox::critical(&window, "TIME Sample", "Error in creating thread");
+            return 1;
+        }
+        return application.exec();
+    });
 }

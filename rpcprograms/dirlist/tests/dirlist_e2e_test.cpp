@@ -48,26 +48,16 @@ class DirlistEndToEndTest : public rpcsample::testing::SampleNetnsTest {
     ChildProcess server_;
 };
 
-TEST_F(DirlistEndToEndTest, RegistersOnBothTransportsAndUnregistersOnStop) {
-    StartDlserver();
-    std::string listing;
-    ASSERT_EQ(RunCommand({"rpcinfo", "-p", "127.0.0.1"}, &listing), 0) << listing;
-    const auto rows = Lines(listing);
-    auto has = [&](const std::string &proto) {
-        return std::any_of(rows.begin(), rows.end(), [&](const std::string &row) {
-            std::istringstream fields(row);
-            std::string program, vers, protocol;
-            fields >> program >> vers >> protocol;
-            return program == "700001" && vers == "1" && protocol == proto;
-        });
-    };
-    EXPECT_TRUE(has("udp")) << listing;
-    EXPECT_TRUE(has("tcp")) << listing;
+TEST_F(DirlistEndToEndTest, ServesUntilSignalWithAndWithoutWindow) {
+    for (const bool windowed : {false, true}) {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            ExpectServesUntilSignal("dlserver", DIRLIST_PROG, DIRLIST_VERS, windowed, signal);
+        }
+    }
+}
 
-    EXPECT_EQ(server_.Stop(SIGTERM), 0);
-    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, false, 0), 0);
-    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, false, 0), 0);
-    EXPECT_EQ(ServerErrors("dlserver"), "svc_run_ex returned\n");
+TEST_F(DirlistEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
+    ExpectFailsWithoutPortMapper("dlserver", "unable to register (DIRLIST_PROG, DIRLIST_VERS, udp).\n");
 }
 
 TEST_F(DirlistEndToEndTest, StaleEntryIsReplacedAtStart) {
@@ -163,29 +153,6 @@ TEST_F(DirlistEndToEndTest, ServerRepliesToCountZeroUnknownProcedureAndGarbage) 
     EXPECT_EQ(after.exitCode, 0) << after.err;
     EXPECT_EQ(after.out, "other.dat\t4\n");
     EXPECT_TRUE(server_.Running());
-}
-
-TEST_F(DirlistEndToEndTest, WindowedServerEndsCleanlyOnSignals) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        ChildProcess server;
-        ASSERT_TRUE(StartServer(server, "dlserver", true));
-        ASSERT_NE(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, true), 0);
-        ASSERT_NE(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, true), 0);
-        EXPECT_EQ(server.Stop(signal, 20000), 0) << signal;
-        EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, false, 0), 0);
-        EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, false, 0), 0);
-        // The offscreen platform has a line of its own to say.
-        const std::string errors = ServerErrors("dlserver");
-        EXPECT_NE(errors.find("svc_run_ex returned\n"), std::string::npos) << errors;
-    }
-}
-
-TEST_F(DirlistEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
-    ASSERT_EQ(mapperd_.Stop(SIGTERM, 20000), 1);
-    ChildProcess server;
-    ASSERT_TRUE(StartServer(server, "dlserver"));
-    EXPECT_EQ(server.Wait(20000), 1);
-    EXPECT_EQ(ServerErrors("dlserver"), "unable to register (DIRLIST_PROG, DIRLIST_VERS, udp).\n");
 }
 
 } // namespace

@@ -10,11 +10,7 @@ source "$(dirname "$0")/../../sample_support/testing/x11_session.sh"
 mkdir -p "$tmp/files"
 for name in alpha.txt beta.txt gamma.txt; do printf '%s' "$name" >"$tmp/files/$name"; done
 
-start_in_ns "$bin/dlserver"
-server_pid=$last_pid
-server=$(window_named "DIRLIST Server - Zephrane RPC Sample") || fail "no server dialog"
-wait_for 100 registered 700001 1 udp || fail "dlserver did not register on UDP"
-wait_for 100 registered 700001 1 tcp || fail "dlserver did not register on TCP"
+start_server_window dlserver "DIRLIST Server - Zephrane RPC Sample" 700001 1
 shot dlserver
 
 start_in_ns "$bin/dlclient"
@@ -51,9 +47,5 @@ wait_for 50 test "$(windows_named "DIRLIST Client - Zephrane RPC Sample")" -eq 0
 shot dlserver-before-quit
 eval "$(in_ns xdotool getwindowgeometry --shell "$server")"
 click_in "$server" $((WIDTH / 2)) $((HEIGHT - 22))
-wait_for 100 bash -c "! kill -0 $server_pid" || fail "Quit did not end dlserver"
-wait "$server_pid" || fail "dlserver ended with code $?"
-registered 700001 1 udp && fail "still registered on UDP after Quit"
-registered 700001 1 tcp && fail "still registered on TCP after Quit"
-grep -qx "svc_run_ex returned" "$tmp/dlserver.err" || fail "no 'svc_run_ex returned' from dlserver"
+expect_clean_end dlserver 700001 1
 echo "PASS: query over UDP and TCP from the dialog, Quit unregistered"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <thread>
 
 #include "zephrane/registry.h"
@@ -99,6 +100,39 @@ kvrpc::u_short SampleNetnsTest::WaitForPort(kvrpc::u_int program, kvrpc::u_int v
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+void SampleNetnsTest::ExpectServesUntilSignal(const std::string &name, kvrpc::u_int program, kvrpc::u_int version,
+                                              bool windowed, int signal) {
+    SCOPED_TRACE(name + (windowed ? " with its window" : " without a window") + ", signal " + std::to_string(signal));
+    kvrpc::testing::ChildProcess server;
+    ASSERT_TRUE(StartServer(server, name, windowed));
+    ASSERT_NE(WaitForPort(program, version, IPPROTO_UDP, true), 0);
+    ASSERT_NE(WaitForPort(program, version, IPPROTO_TCP, true), 0);
+    std::string listing;
+    ASSERT_EQ(kvrpc::testing::RunCommand({"rpcinfo", "-p", "127.0.0.1"}, &listing), 0) << listing;
+    for (const std::string protocol : {"udp", "tcp"}) {
+        const std::regex row(std::to_string(program) + " +" + std::to_string(version) + " +" + protocol + " +[0-9]+");
+        EXPECT_TRUE(std::regex_search(listing, row)) << protocol << "\n" << listing;
+    }
+
+    EXPECT_EQ(server.Stop(signal, 20000), 0);
+    EXPECT_EQ(WaitForPort(program, version, IPPROTO_UDP, false, 0), 0);
+    EXPECT_EQ(WaitForPort(program, version, IPPROTO_TCP, false, 0), 0);
+    // The offscreen platform may have a line of its own to say.
+    const std::string errors = ServerErrors(name);
+    EXPECT_NE(errors.find("svc_run_ex returned\n"), std::string::npos) << errors;
+    if (!windowed) {
+        EXPECT_EQ(errors, "svc_run_ex returned\n");
+    }
+}
+
+void SampleNetnsTest::ExpectFailsWithoutPortMapper(const std::string &name, const std::string &line) {
+    ASSERT_EQ(mapperd_.Stop(SIGTERM, 20000), 1);
+    kvrpc::testing::ChildProcess server;
+    ASSERT_TRUE(StartServer(server, name));
+    EXPECT_EQ(server.Wait(20000), 1);
+    EXPECT_EQ(ServerErrors(name), line);
 }
 
 } // namespace zephrane::rpcsample::testing

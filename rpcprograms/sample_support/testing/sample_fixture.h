@@ -40,6 +40,16 @@ class SampleNetnsTest : public ::testing::Test {
     static kvrpc::u_short WaitForPort(kvrpc::u_int program, kvrpc::u_int version, int protocol, bool wantRegistered,
                                       int waitMs = 10000);
 
+    // Starts the server, checks that (program, version) is registered on UDP
+    // and TCP and that `rpcinfo -p` lists both, ends it with `signal`, and
+    // checks the clean end: exit code 0, both unregistered, "svc_run_ex
+    // returned" on standard error.
+    void ExpectServesUntilSignal(const std::string &name, kvrpc::u_int program, kvrpc::u_int version, bool windowed,
+                                 int signal);
+    // Ends the port mapper, starts the server: it reports `line` on standard
+    // error and ends with exit code 1.
+    void ExpectFailsWithoutPortMapper(const std::string &name, const std::string &line);
+
     std::string TempPath() const { return temp_->path(); }
 
     std::unique_ptr<kvrpc::testing::Netns> netns_;

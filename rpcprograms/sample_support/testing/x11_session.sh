@@ -77,3 +77,23 @@ click_in() { in_ns xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3;
 # Whether the port mapper lists program $1 version $2 on $3.
 registered() { in_ns rpcinfo -p 127.0.0.1 | awk -v p="$1" -v v="$2" -v t="$3" '$1 == p && $2 == v && $3 == t {f = 1} END {exit !f}'; }
 shot() { in_ns import -window root "$shots/$1.png"; }
+
+# Starts server program $1 with its window titled $2 and waits until it has
+# registered program $3 version $4 on UDP and TCP; sets $server (the
+# window) and $server_pid.
+start_server_window() {
+  start_in_ns "$bin/$1"
+  server_pid=$last_pid
+  server=$(window_named "$2") || fail "no window of $1"
+  wait_for 100 registered "$3" "$4" udp || fail "$1 did not register on UDP"
+  wait_for 100 registered "$3" "$4" tcp || fail "$1 did not register on TCP"
+}
+# After Quit or Exit: server $1 ends with code 0, program $2 version $3 is
+# no longer registered, and the loop's end was reported.
+expect_clean_end() {
+  wait_for 100 bash -c "! kill -0 $server_pid" || fail "$1 did not end"
+  wait "$server_pid" || fail "$1 ended with code $?"
+  registered "$2" "$3" udp && fail "$1 still registered on UDP"
+  registered "$2" "$3" tcp && fail "$1 still registered on TCP"
+  grep -qx "svc_run_ex returned" "$tmp/$1.err" || fail "no 'svc_run_ex returned' from $1"
+}

@@ -28,21 +28,25 @@ class TimeEndToEndTest : public rpcsample::testing::SampleNetnsTest {
     ChildProcess server_;
 };
 
-TEST_F(TimeEndToEndTest, RegistersOnBothTransportsAndUnregistersOnStop) {
+TEST_F(TimeEndToEndTest, ServesUntilSignalWithAndWithoutWindow) {
+    for (const bool windowed : {false, true}) {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            ExpectServesUntilSignal("timeserver", TIMEPROG, TIMEVERS, windowed, signal);
+        }
+    }
+}
+
+TEST_F(TimeEndToEndTest, PingsOverUdpAndTcp) {
     StartTimeserver();
-    std::string listing;
-    ASSERT_EQ(RunCommand({"rpcinfo", "-p", "127.0.0.1"}, &listing), 0) << listing;
-    EXPECT_TRUE(std::regex_search(listing, std::regex("700000 +2 +udp +[0-9]+"))) << listing;
-    EXPECT_TRUE(std::regex_search(listing, std::regex("700000 +2 +tcp +[0-9]+"))) << listing;
     for (const std::string transport : {"udp", "tcp"}) {
         std::string ping;
         EXPECT_EQ(RunCommand({"rpcinfo", "-T", transport, "127.0.0.1", "700000", "2"}, &ping), 0) << ping;
+        EXPECT_NE(ping.find("program 700000 version 2 ready and waiting"), std::string::npos) << ping;
     }
+}
 
-    EXPECT_EQ(server_.Stop(SIGINT), 0);
-    EXPECT_EQ(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_UDP, false, 0), 0);
-    EXPECT_EQ(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_TCP, false, 0), 0);
-    EXPECT_EQ(ServerErrors("timeserver"), "svc_run_ex returned\n");
+TEST_F(TimeEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
+    ExpectFailsWithoutPortMapper("timeserver", "unable to register (TIMEPROG, TIMEVERS, udp).\n");
 }
 
 TEST_F(TimeEndToEndTest, ClientPrintsTheServersUtcTime) {
@@ -106,29 +110,6 @@ TEST_F(TimeEndToEndTest, ServerRepliesToNullUnknownProcedureAndTime) {
     EXPECT_LE(time[13], 999u); // milliseconds
     EXPECT_LE(time[8], 6u);    // day of the week
     EXPECT_TRUE(server_.Running());
-}
-
-TEST_F(TimeEndToEndTest, WindowedServerEndsCleanlyOnSignals) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        ChildProcess server;
-        ASSERT_TRUE(StartServer(server, "timeserver", true));
-        ASSERT_NE(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_UDP, true), 0);
-        ASSERT_NE(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_TCP, true), 0);
-        EXPECT_EQ(server.Stop(signal, 20000), 0) << signal;
-        EXPECT_EQ(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_UDP, false, 0), 0);
-        EXPECT_EQ(WaitForPort(TIMEPROG, TIMEVERS, IPPROTO_TCP, false, 0), 0);
-        // The offscreen platform has a line of its own to say.
-        const std::string errors = ServerErrors("timeserver");
-        EXPECT_NE(errors.find("svc_run_ex returned\n"), std::string::npos) << errors;
-    }
-}
-
-TEST_F(TimeEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
-    ASSERT_EQ(mapperd_.Stop(SIGTERM, 20000), 1);
-    ChildProcess server;
-    ASSERT_TRUE(StartServer(server, "timeserver"));
-    EXPECT_EQ(server.Wait(20000), 1);
-    EXPECT_EQ(ServerErrors("timeserver"), "unable to register (TIMEPROG, TIMEVERS, udp).\n");
 }
 
 } // namespace

@@ -8,11 +8,7 @@ set -euo pipefail
 bin=$1 shots=$2
 source "$(dirname "$0")/../../sample_support/testing/x11_session.sh"
 
-start_in_ns "$bin/timeserver"
-server_pid=$last_pid
-server=$(window_named "Zephrane Time Server RPC Sample") || fail "no server window"
-wait_for 100 registered 700000 2 udp || fail "timeserver did not register on UDP"
-wait_for 100 registered 700000 2 tcp || fail "timeserver did not register on TCP"
+start_server_window timeserver "Zephrane Time Server RPC Sample" 700000 2
 shot timeserver
 
 start_in_ns "$bin/timeclient"
@@ -70,9 +66,5 @@ click_in "$client" 110 9 # the client's Exit
 wait_for 50 test "$(windows_named "Zephrane Time RPC Sample")" -eq 0 || fail "Exit did not close timeclient"
 shot timeserver-before-exit
 click_in "$server" 60 9 # the server menu has no Query: Exit comes second
-wait_for 100 bash -c "! kill -0 $server_pid" || fail "Exit did not end timeserver"
-wait "$server_pid" || fail "timeserver ended with code $?"
-registered 700000 2 udp && fail "still registered on UDP after Exit"
-registered 700000 2 tcp && fail "still registered on TCP after Exit"
-grep -qx "svc_run_ex returned" "$tmp/timeserver.err" || fail "no 'svc_run_ex returned' from timeserver"
+expect_clean_end timeserver 700000 2
 echo "PASS: time queried from the menu, empty host refused, Exit unregistered"
