@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "file_search.h"
 
@@ -14,8 +16,14 @@ Listing ListFiles(const Query &query) {
     if (query.path == nullptr) {
         return listing;
     }
+    std::vector<FoundFile> found;
+    try {
+        found = FindFiles(query.path, query.count);
+    } catch (const std::bad_alloc &) {
+        return listing; // nothing is thrown into the runtime
+    }
     Entry **link = &listing.first;
-    for (const FoundFile &file : FindFiles(query.path, query.count)) {
+    for (const FoundFile &file : found) {
         auto *entry = static_cast<Entry *>(std::calloc(1, sizeof(Entry)));
         char *name = entry != nullptr ? static_cast<char *>(std::malloc(file.name.size() + 1)) : nullptr;
         if (name == nullptr) {
