@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
 
 #include "dirlist_protocol.h"
+#include "dirlist_service.h"
 #include "raw_messages.h"
 #include "sample_fixture.h"
 
@@ -58,6 +61,21 @@ TEST_F(DirlistEndToEndTest, ServesUntilSignalWithAndWithoutWindow) {
 
 TEST_F(DirlistEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
     ExpectFailsWithoutPortMapper("dlserver", "unable to register (DIRLIST_PROG, DIRLIST_VERS, udp).\n");
+}
+
+TEST_F(DirlistEndToEndTest, QuitRightAfterStartLeavesNothingRegistered) {
+    // Quit may come while the server thread is still registering: the
+    // registration must not land after Quit's unregister.
+    for (int round = 0; round < 20; ++round) {
+        rpcsample::ServerThread server(DirlistProgram(), nullptr);
+        ASSERT_TRUE(server.Start());
+        if (round % 2 == 1) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200 * round));
+        }
+        server.Stop();
+        EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, false, 0), 0) << round;
+        EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, false, 0), 0) << round;
+    }
 }
 
 TEST_F(DirlistEndToEndTest, StaleEntryIsReplacedAtStart) {
