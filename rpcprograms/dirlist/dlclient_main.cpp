@@ -1,0 +1,60 @@
+// dlclient_main.cpp - the DIRLIST client: the dialog, or with --host and
+// --path one query on the command line ("name<TAB>size" per entry).
+#include <QApplication>
+
+#include <cstdio>
+
+#include "client_dialog.h"
+#include "dirlist_query.h"
+#include "program_options.h"
+
+namespace {
+
+constexpr const char *kUsage =
+    "Usage: dlclient                  the query dialog\n"
+    "       dlclient --host H --path P [--count N] [--tcp]\n"
+    "Lists the files matching P (wildcards * and ? in its last part) on host H\n"
+    "through its DIRLIST server: one \"name<TAB>size\" line per file. N is 1 to 100\n"
+    "(default 1); --tcp asks over TCP instead of UDP. Exit code 0, or 1 with the\n"
+    "message on standard error.\n";
+
+int QueryFromCommandLine(const zephrane::rpcsample::ParsedOptions &options) {
+    using namespace zephrane::dirlist;
+    QueryForm form;
+    form.host = options.values.count("--host") != 0 ? options.values.at("--host") : "";
+    form.path = options.values.count("--path") != 0 ? options.values.at("--path") : "";
+    form.count = options.values.count("--count") != 0 ? options.values.at("--count") : std::to_string(kInitialCount);
+    form.tcp = options.flags.count("--tcp") != 0;
+    const QueryResult result = RunQuery(form);
+    if (result.outcome != QueryOutcome::Listed) {
+        if (!result.prompt.empty()) {
+            std::fprintf(stderr, "%s\n", result.prompt.c_str());
+        }
+        std::fprintf(stderr, "%s\n", OutcomeMessage(result.outcome));
+        return 1;
+    }
+    for (const ListedFile &file : result.files) {
+        std::printf("%s\t%s\n", NameText(file).c_str(), SizeText(file).c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const auto options = zephrane::rpcsample::ParseOptions(argc, argv, {"--host", "--path", "--count"}, {"--tcp"});
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "dlclient: %s\n%s", options.error.c_str(), kUsage);
+        return 2;
+    }
+    if (const auto code = zephrane::rpcsample::AnswerHelpOrVersion(options, "dlclient", kUsage)) {
+        return *code;
+    }
+    if (options.has("--host") || options.has("--path")) {
+        return QueryFromCommandLine(options);
+    }
+    QApplication application(argc, argv);
+    zephrane::dirlist::ClientDialog dialog;
+    dialog.show();
+    return application.exec();
+}

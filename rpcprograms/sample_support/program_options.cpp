@@ -1,0 +1,41 @@
+// program_options.cpp - command-line parsing of the sample programs.
+#include "program_options.h"
+
+#include <cstdio>
+
+namespace zephrane::rpcsample {
+
+ParsedOptions ParseOptions(int argc, char **argv, const std::set<std::string> &withValue,
+                           const std::set<std::string> &flags) {
+    ParsedOptions parsed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "--version" || flags.count(argument) != 0) {
+            parsed.flags.insert(argument);
+        } else if (withValue.count(argument) != 0) {
+            if (i + 1 >= argc) {
+                parsed.error = argument + " needs a value";
+                return parsed;
+            }
+            parsed.values[argument] = argv[++i];
+        } else {
+            parsed.error = "unknown argument " + argument;
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+std::optional<int> AnswerHelpOrVersion(const ParsedOptions &options, const char *program, const char *usage) {
+    if (options.flags.count("--help") != 0) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (options.flags.count("--version") != 0) {
+        std::printf("%s %s\n", program, ZEPHRANE_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+} // namespace zephrane::rpcsample

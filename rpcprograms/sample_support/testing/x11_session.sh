@@ -1,0 +1,99 @@
+# x11_session.sh - sourced by the X tests of the sample programs: a private
+# network namespace with mapperd, an Xvfb inside it, and helpers to start
+# programs there, find their windows, click, type and take screenshots.
+# Needs $bin (the programs) and $shots (the screenshot folder) set. Exits
+# with 77 (skip) when root, ip, Xvfb, xdotool or import are missing.
+
+[[ $(id -u) -eq 0 ]] || { echo "SKIP: needs root for a network namespace"; exit 77; }
+for tool in ip Xvfb xdotool import rpcinfo; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+
+ns=zx11$$
+tmp=$(mktemp -d /tmp/zephrane-x11-XXXXXX)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  ip netns del "$ns" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  local log; for log in "$tmp"/*.err; do [[ -s $log ]] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; }; done
+  exit 1
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1; shift
+  for ((i = 0; i < tenths; i++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+# Runs a command inside the namespace with the session's display.
+in_ns() { ip netns exec "$ns" env DISPLAY="$DISPLAY" "$@"; }
+# Starts a program inside the namespace in the background; its pid in $last_pid.
+start_in_ns() {
+  in_ns "$@" >"$tmp/$(basename "$1").out" 2>"$tmp/$(basename "$1").err" &
+  last_pid=$!
+  pids+=("$last_pid")
+}
+
+ip netns add "$ns" && ip -n "$ns" link set lo up || fail "cannot make the namespace"
+export XDG_RUNTIME_DIR=$tmp/run ZEPHRANE_REGISTRY=$tmp/registry.db
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Sanitizer builds: Qt's platform plugin leaves D-Bus and fontconfig
+# allocations behind at exit, which are not the programs' to report.
+printf 'leak:libdbus-1\nleak:libfontconfig\n' >"$tmp/lsan.supp"
+export LSAN_OPTIONS=suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
+mkdir -p "$shots"
+"$bin/zreg" set 'HKLM\SOFTWARE\Zephrane\DLLS\Rpc32\Mapperd' ShutDown --dword 0 >/dev/null || fail "zreg"
+
+# Xvfb picks a free display itself and tells its number.
+ip netns exec "$ns" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+pids+=("$!")
+wait_for 100 test -s "$tmp/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$tmp/display")
+
+start_in_ns "$bin/mapperd"
+wait_for 100 test -e "$XDG_RUNTIME_DIR/zephrane/pmapstarted" || fail "mapperd did not start"
+
+# The id of the first window named exactly $1, waiting up to 20 s.
+window_named() {
+  local id
+  for ((i = 0; i < 200; i++)); do
+    id=$(in_ns xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# How many visible windows are named exactly $1.
+windows_named() { in_ns xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+# Clicks at x y inside window $1.
+click_in() { in_ns xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+# Whether the port mapper lists program $1 version $2 on $3.
+registered() { in_ns rpcinfo -p 127.0.0.1 | awk -v p="$1" -v v="$2" -v t="$3" '$1 == p && $2 == v && $3 == t {f = 1} END {exit !f}'; }
+shot() { in_ns import -window root "$shots/$1.png"; }
+
+# Starts server program $1 with its window titled $2 and waits until it has
+# registered program $3 version $4 on UDP and TCP; sets $server (the
+# window) and $server_pid.
+start_server_window() {
+  start_in_ns "$bin/$1"
+  server_pid=$last_pid
+  server=$(window_named "$2") || fail "no window of $1"
+  wait_for 100 registered "$3" "$4" udp || fail "$1 did not register on UDP"
+  wait_for 100 registered "$3" "$4" tcp || fail "$1 did not register on TCP"
+}
+# After Quit or Exit: server $1 ends with code 0, program $2 version $3 is
+# no longer registered, and the loop's end was reported.
+expect_clean_end() {
+  wait_for 100 bash -c "! kill -0 $server_pid" || fail "$1 did not end"
+  wait "$server_pid" || fail "$1 ended with code $?"
+  registered "$2" "$3" udp && fail "$1 still registered on UDP"
+  registered "$2" "$3" tcp && fail "$1 still registered on TCP"
+  grep -qx "svc_run_ex returned" "$tmp/$1.err" || fail "no 'svc_run_ex returned' from $1"
+}

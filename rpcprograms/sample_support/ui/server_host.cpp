@@ -1,0 +1,32 @@
+// server_host.cpp - the server thread inside a window program.
+#include "server_host.h"
+
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <utility>
+
+namespace zephrane::rpcsample {
+
+ServerHost::ServerHost(QWidget *window, const ServedProgram &program, StopSignals &stopSignals, QString failureCaption)
+    : QObject(window), window_(window), failureCaption_(std::move(failureCaption)),
+      server_(program, [this] { emit serverFailed(); }) {
+    connect(this, &ServerHost::serverFailed, this, &ServerHost::ShowFailure, Qt::QueuedConnection);
+    if (stopSignals.ok()) {
+        notifier_ = new QSocketNotifier(stopSignals.fd(), QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this, &stopSignals] {
+            if (stopSignals.Take() != 0) {
+                window_->close();
+            }
+        });
+    }
+}
+
+ServerHost::~ServerHost() { server_.Stop(); }
+
+void ServerHost::ShowFailure() {
+    QMessageBox::critical(window_, failureCaption_, "Error in running the server");
+}
+
+} // namespace zephrane::rpcsample

@@ -1,0 +1,41 @@
+// server_host.h - a sample server's thread as its window holds it: started
+// with the window, stopped (unregister, end the loop, join) when the window
+// closes, with SIGINT and SIGTERM closing the window and a failure of the
+// thread shown as a message box on the window thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "server_thread.h"
+#include "stop_signals.h"
+
+class QSocketNotifier;
+class QWidget;
+
+namespace zephrane::rpcsample {
+
+class ServerHost : public QObject {
+    Q_OBJECT
+  public:
+    // `window` is closed on a stop signal; failures show failureText
+    // captioned failureCaption over it.
+    ServerHost(QWidget *window, const ServedProgram &program, StopSignals &stopSignals, QString failureCaption);
+    ~ServerHost() override;
+
+    bool Start() { return server_.Start(); }
+    void Stop() { server_.Stop(); }
+
+  Q_SIGNALS:
+    void serverFailed(); // emitted on the server thread, delivered queued
+
+  private:
+    void ShowFailure();
+
+    QWidget *window_;
+    QString failureCaption_;
+    ServerThread server_;
+    QSocketNotifier *notifier_ = nullptr;
+};
+
+} // namespace zephrane::rpcsample

@@ -1,0 +1,33 @@
+// timeserver_main.cpp - the TIME server: the window with the server thread,
+// or with --no-window the server thread alone. Both serve until Exit,
+// SIGINT or SIGTERM, then unregister and end.
+#include <QApplication>
+#include <QMessageBox>
+
+#include "server_main.h"
+#include "server_window.h"
+#include "time_service.h"
+
+namespace {
+
+constexpr const char *kUsage =
+    "Usage: timeserver [--no-window]\n"
+    "Serves the TIME program (700000, version 2), this machine's clock in UTC,\n"
+    "on UDP and TCP, registered with the port mapper of this machine, until Exit,\n"
+    "SIGINT or SIGTERM. --no-window serves without the window.\n";
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const zephrane::rpcsample::ServerProgramInfo info{"timeserver", kUsage, zephrane::timeprog::TimeProgram()};
+    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::rpcsample::StopSignals &stopSignals) {
+        QApplication application(argc, argv);
+        zephrane::timeprog::ServerWindow window(stopSignals);
+        window.show();
+        if (!window.StartServer()) {
+            QMessageBox::critical(&window, "TIME Sample", "Error in creating thread");
+            return 1;
+        }
+        return application.exec();
+    });
+}
