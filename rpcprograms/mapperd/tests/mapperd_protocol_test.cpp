@@ -274,7 +274,8 @@ TEST_F(MapperdTest, MalformedDatagramsGetErrorRepliesOrSilence) {
         {"cut inside the verifier", Words({5, 0, 2, P, 2, 0, 0, 0, 0, 12, 1}), {}},
         {"CALLIT with a huge argument length", Words({5, 0, 2, P, 2, 5, 0, 0, 0, 0, 1, 1, 1, 0x7FFFFFF0}),
          {5, 1, 0, 0, 0, 4}},
-        {"CALLIT to the port mapper", Words({5, 0, 2, P, 2, 5, 0, 0, 0, 0, P, 2, 0, 0}), {}},
+        {"CALLIT of the port mapper's NULL", Words({5, 0, 2, P, 2, 5, 0, 0, 0, 0, P, 2, 0, 0}), {5, 1, 0, 0, 0, 0, 111, 0}},
+        {"CALLIT of the port mapper's DUMP", Words({5, 0, 2, P, 2, 5, 0, 0, 0, 0, P, 2, 4, 0}), {}},
         {"GETPORT with 60 KB of trailing bytes", bigGetport, {5, 1, 0, 0, 0, 0, 111}},
     };
     for (const Case &c : cases) {
