@@ -74,6 +74,15 @@ bool MapperdTest::StartMapperd(std::optional<uint32_t> shutDownSeconds) {
 
 int MapperdTest::StopMapperd() { return mapperd_.Stop(SIGTERM, 20000); }
 
+std::unique_ptr<kvrpc::testing::Netns> MapperdTest::AddPeerNamespace() {
+    auto peer = std::make_unique<kvrpc::testing::Netns>("rm");
+    if (!peer->ok() || !kvrpc::testing::LinkNamespaces(*netns_, std::string(kMapperdAddress) + "/24", *peer,
+                                                       std::string(kPeerAddress) + "/24")) {
+        return nullptr;
+    }
+    return peer;
+}
+
 std::string MapperdTest::StartedPath() const {
     char path[4096];
     return kvrpc::pmap_startedpath(path, sizeof path) ? path : "";

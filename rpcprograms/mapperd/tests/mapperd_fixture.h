@@ -42,6 +42,12 @@ class MapperdTest : public ::testing::Test {
     // sanitizer report, which would give another code).
     int StopMapperd();
 
+    // A second namespace joined to mapperd's by a veth pair: mapperd's end
+    // is kMapperdAddress, the peer's kPeerAddress. Null on failure.
+    std::unique_ptr<kvrpc::testing::Netns> AddPeerNamespace();
+    static constexpr const char *kMapperdAddress = "10.77.0.1";
+    static constexpr const char *kPeerAddress = "10.77.0.2";
+
     std::string StartedPath() const;
     bool StartedFileExists() const;
 
