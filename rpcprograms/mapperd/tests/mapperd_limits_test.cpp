@@ -79,7 +79,8 @@ template <typename Done> bool Eventually(Done done, int waitMs) {
 }
 
 TEST_F(MapperdTest, IdleConnectionsAreBoundedPerPeerAndInAllAndTimeOut) {
-    ASSERT_TRUE(WriteSetting("ConnectionTimeout", 2));
+    // Time-out 4 s: the bounds must hold well before it.
+    ASSERT_TRUE(WriteSetting("ConnectionTimeout", 4));
     ASSERT_TRUE(StartMapperd(0));
     const int before = MapperdOpenFds();
     ASSERT_GT(before, 0);
@@ -90,10 +91,10 @@ TEST_F(MapperdTest, IdleConnectionsAreBoundedPerPeerAndInAllAndTimeOut) {
         onePeer.fds.push_back(ConnectFrom("127.0.0.1"));
         ASSERT_GE(onePeer.fds.back(), 0);
     }
-    EXPECT_TRUE(Eventually([&] { return MapperdOpenFds() <= before + kPerPeer; }, 5000))
+    EXPECT_TRUE(Eventually([&] { return MapperdOpenFds() <= before + kPerPeer; }, 1500))
         << MapperdOpenFds() << " descriptors for one peer's 100 connections";
     // The oldest went first; the newest are still served.
-    EXPECT_TRUE(ClosedByPeer(onePeer.fds.front(), 2000));
+    EXPECT_TRUE(ClosedByPeer(onePeer.fds.front(), 500));
     EXPECT_EQ(Call("tcp", PMAPPROC_GETPORT, {kvrpc::PMAPPROG, 2, kUdp, 0}), 111u);
 
     Sockets manyPeers;
@@ -103,12 +104,12 @@ TEST_F(MapperdTest, IdleConnectionsAreBoundedPerPeerAndInAllAndTimeOut) {
             ASSERT_GE(manyPeers.fds.back(), 0);
         }
     }
-    EXPECT_TRUE(Eventually([&] { return MapperdOpenFds() <= before + kInAll; }, 5000))
+    EXPECT_TRUE(Eventually([&] { return MapperdOpenFds() <= before + kInAll; }, 1500))
         << MapperdOpenFds() << " descriptors for 360 connections of 13 peers";
     EXPECT_EQ(Call("tcp", PMAPPROC_GETPORT, {kvrpc::PMAPPROG, 2, kUdp, 0}), 111u);
 
-    // Quiet for the time-out (2 s): every connection is closed.
-    EXPECT_TRUE(Eventually([&] { return MapperdOpenFds() == before; }, 8000)) << MapperdOpenFds();
+    // Quiet for the time-out: every connection is closed.
+    EXPECT_TRUE(Eventually([&] { return MapperdOpenFds() == before; }, 10000)) << MapperdOpenFds();
     EXPECT_TRUE(ClosedByPeer(manyPeers.fds.back(), 1000));
     EXPECT_EQ(StopMapperd(), 1);
 }
