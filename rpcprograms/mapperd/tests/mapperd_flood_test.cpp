@@ -36,13 +36,7 @@ constexpr int kTcpRecords = 4000;
 constexpr int kStalledConnections = 40;
 constexpr auto kFloodLimit = std::chrono::seconds(40);
 
-sockaddr_in PortMapperAddress() {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(kvrpc::PMAPPORT);
-    return to;
-}
+sockaddr_in PortMapperAddress() { return kvrpc::testing::LoopbackAddress(kvrpc::PMAPPORT); }
 
 // The calls a mutation starts from: every procedure, with plausible arguments.
 std::vector<std::vector<uint8_t>> ValidCalls() {

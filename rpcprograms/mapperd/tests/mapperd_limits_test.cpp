@@ -47,10 +47,7 @@ int ConnectFrom(const std::string &source) {
     sockaddr_in from{};
     from.sin_family = AF_INET;
     ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(kvrpc::PMAPPORT);
+    const sockaddr_in to = kvrpc::testing::LoopbackAddress(kvrpc::PMAPPORT);
     if (::bind(sock, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
         ::connect(sock, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
         ::close(sock);

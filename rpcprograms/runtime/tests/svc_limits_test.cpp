@@ -58,14 +58,6 @@ void AnswerDeferred(int fd, void *) {
     }
 }
 
-sockaddr_in LoopbackAt(u_short port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 class ServiceExtras : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -104,7 +96,7 @@ class ServiceExtras : public ::testing::Test {
 
 TEST_F(ServiceExtras, ReplySentAfterTheDispatchReachesTheCaller) {
     Run();
-    sockaddr_in address = LoopbackAt(udp_->xp_port);
+    sockaddr_in address = testing::LoopbackAddress(udp_->xp_port);
     int sock = RPC_ANYSOCK;
     CLIENT *client = clntudp_create(&address, kProg, kVers, timeval{5, 0}, &sock);
     ASSERT_NE(client, nullptr);
@@ -120,7 +112,7 @@ TEST_F(ServiceExtras, ReplySentAfterTheDispatchReachesTheCaller) {
 
     // Over TCP there is no later reply: the call says so, the ordinary reply works.
     int tcpSock = RPC_ANYSOCK;
-    address = LoopbackAt(tcp_->xp_port);
+    address = testing::LoopbackAddress(tcp_->xp_port);
     client = clnttcp_create(&address, kProg, kVers, &tcpSock, 0, 0);
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(clnt_call(client, 2, xdr_void, nullptr, xdr_proc<xdr_u_int>, &value, timeval{3, 0}), RPC_SUCCESS);
