@@ -49,7 +49,7 @@ int ConnectFrom(const std::string &source) {
     ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
     const sockaddr_in to = kvrpc::testing::LoopbackAddress(kvrpc::PMAPPORT);
     if (::bind(sock, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
-        ::connect(sock, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::connect(sock, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
         ::close(sock);
         return -1;
     }
