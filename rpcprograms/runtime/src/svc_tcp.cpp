@@ -41,7 +41,9 @@ class TcpConnection final : public Transport {
     }
     ~TcpConnection() override { xdr_destroy(&replies_); }
 
-    short PollEvents() const override { return pending_.empty() ? POLLIN : POLLOUT; }
+    // Requests read but not run yet wait for the replies to drain: both
+    // wait for the socket to take bytes (at once when it can).
+    short PollEvents() const override { return pending_.empty() && backlog_.empty() ? POLLIN : POLLOUT; }
 
     Clock::time_point Deadline() const override {
         return Clock::time_point(Clock::duration(lastActive.load())) +
