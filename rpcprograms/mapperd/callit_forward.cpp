@@ -185,8 +185,8 @@ void Forwarder::TakeReplies() {
     }
 }
 
-void Forwarder::AnswerCaller(const PendingCall &call, const char *results, u_int length) {
-    OpaqueBytes out{const_cast<char *>(results), length, length};
+void Forwarder::AnswerCaller(const PendingCall &call, char *results, u_int length) {
+    OpaqueBytes out{results, length, length};
     kvrpc::rmtcallres reply{call.targetPort, 0, &out, kXdrOpaqueBytes};
     kvrpc::svc_sendreply_to(udp_, &call.caller, call.callerXid, kvrpc::xdr_proc<kvrpc::xdr_rmtcallres>, &reply);
 }

@@ -44,7 +44,7 @@ class Forwarder {
   private:
     static void RepliesReady(int fd, void *self);
     void TakeReplies();
-    void AnswerCaller(const PendingCall &call, const char *results, kvrpc::u_int length);
+    void AnswerCaller(const PendingCall &call, char *results, kvrpc::u_int length);
     uint32_t FreshXid();
 
     kvrpc::SVCXPRT *udp_ = nullptr;
