@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +91,6 @@ struct FilterItem {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::setlocale(LC_CTYPE, "");
     const char *driver = PKTLINK_DRIVER_NAME;
     const char *adapter = nullptr;
     bool list = false;
