@@ -53,7 +53,6 @@ PingPageWidget::PingPageWidget(const IcmpApi &icmp, StatusLine &status, QWidget 
                                                               paneView_}) {
         AddTabStop(control);
     }
-    setTabOrder(destination_, bufferSize_);
 
     connect(bufferSize_, &QLineEdit::textChanged, this,
             [this](const QString &text) { page_.OnBufferSizeText(text.toStdString()); });
