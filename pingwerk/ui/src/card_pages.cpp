@@ -33,6 +33,29 @@ void FillList(QComboBox *box, const std::vector<std::string> &items, int selecte
 
 QString Text(const std::string &text) { return QString::fromStdString(text); }
 
+// The rows both adapter pages begin with: the Card list (1024), and the
+// card's address (1020) and netmask (1031).
+void PlaceCardRows(const DialogUnits &du, QWidget *page, QComboBox *&card, QLineEdit *&address,
+                   QLineEdit *&netmask) {
+    du.place(new QLabel(QObject::tr("Card"), page), 0, 8, 8, 30, 8);
+    card = du.place(new QComboBox(page), 1024, 40, 6, 212, 12);
+    du.place(new QLabel(QObject::tr("IP and netmask"), page), 0, 8, 25, 60, 8);
+    address = du.place(Field(page), 1020, 70, 23, 70, 12);
+    netmask = du.place(Field(page), 1031, 146, 23, 70, 12);
+}
+
+// Fills a card list; when the refill posts a selection change, the page's
+// handler runs afterwards as if the user had chosen the item.
+template <typename Page>
+void ShowCardList(Page *page, QComboBox *box, const std::vector<std::string> &items, const ListSelection &selection,
+                  void (Page::*chosen)(int)) {
+    FillList(box, items, selection.item);
+    if (selection.postSelection) {
+        QMetaObject::invokeMethod(page, [page, chosen, item = selection.item] { (page->*chosen)(item); },
+                                  Qt::QueuedConnection);
+    }
+}
+
 CardServices WithStatusShown(CardServices services, void (*shown)(void *, const char *)) {
     services.statusShown = shown;
     return services;
@@ -46,11 +69,7 @@ ChangeIpPageWidget::ChangeIpPageWidget(AdapterTable &table, const CardServices &
     : PageWidget(parent), page_(table, WithStatusShown(services, StatusShown)) {
     setObjectName(QStringLiteral("page102"));
     const DialogUnits du(font());
-    du.place(new QLabel(tr("Card"), this), 0, 8, 8, 30, 8);
-    card_ = du.place(new QComboBox(this), 1024, 40, 6, 212, 12);
-    du.place(new QLabel(tr("IP and netmask"), this), 0, 8, 25, 60, 8);
-    address_ = du.place(Field(this), 1020, 70, 23, 70, 12);
-    netmask_ = du.place(Field(this), 1031, 146, 23, 70, 12);
+    PlaceCardRows(du, this, card_, address_, netmask_);
     du.place(new QLabel(tr("New IP number"), this), 0, 8, 42, 60, 8);
     newAddress_ = du.place(new QComboBox(this), 1021, 70, 40, 70, 12);
     newAddress_->setEditable(true);
@@ -72,10 +91,7 @@ ChangeIpPageWidget::ChangeIpPageWidget(AdapterTable &table, const CardServices &
     }
     g_changeStatus = status_;
 
-    connect(card_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int item) {
-        page_.OnCardSelected(item);
-        ShowFields();
-    });
+    connect(card_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ChangeIpPageWidget::ChooseCard);
     connect(dhcp_, &QCheckBox::toggled, this, [this](bool checked) {
         page_.OnDhcpChecked(checked);
         newAddress_->setEnabled(page_.newBoxesEnabled());
@@ -102,13 +118,12 @@ void ChangeIpPageWidget::StatusShown(void *, const char *status) {
 }
 
 void ChangeIpPageWidget::ShowCards(const ListSelection &selection) {
-    FillList(card_, page_.cards(), selection.item);
-    if (selection.postSelection) {
-        QMetaObject::invokeMethod(this, [this, item = selection.item] {
-            page_.OnCardSelected(item);
-            ShowFields();
-        }, Qt::QueuedConnection);
-    }
+    ShowCardList(this, card_, page_.cards(), selection, &ChangeIpPageWidget::ChooseCard);
+}
+
+void ChangeIpPageWidget::ChooseCard(int item) {
+    page_.OnCardSelected(item);
+    ShowFields();
 }
 
 void ChangeIpPageWidget::ShowFields() {
@@ -143,11 +158,7 @@ CardInfoPageWidget::CardInfoPageWidget(AdapterTable &table, const CardServices &
     : PageWidget(parent), page_(table, services) {
     setObjectName(QStringLiteral("page105"));
     const DialogUnits du(font());
-    du.place(new QLabel(tr("Card"), this), 0, 8, 8, 30, 8);
-    card_ = du.place(new QComboBox(this), 1024, 40, 6, 212, 12);
-    du.place(new QLabel(tr("IP and netmask"), this), 0, 8, 25, 60, 8);
-    address_ = du.place(Field(this), 1020, 70, 23, 70, 12);
-    netmask_ = du.place(Field(this), 1031, 146, 23, 70, 12);
+    PlaceCardRows(du, this, card_, address_, netmask_);
     du.place(new QLabel(tr("MAC address"), this), 0, 8, 42, 60, 8);
     mac_ = du.place(Field(this), 1033, 70, 40, 100, 12);
     du.place(new QLabel(tr("Manufacturer"), this), 0, 8, 59, 60, 8);
@@ -162,21 +173,16 @@ CardInfoPageWidget::CardInfoPageWidget(AdapterTable &table, const CardServices &
         AddTabStop(control);
     }
 
-    connect(card_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int item) {
-        page_.OnCardSelected(item);
-        ShowFields();
-    });
+    connect(card_, qOverload<int>(&QComboBox::currentIndexChanged), this, &CardInfoPageWidget::ChooseCard);
     connect(help_, &QPushButton::clicked, this, &CardInfoPageWidget::ShowHelp);
     connect(about_, &QPushButton::clicked, this, &CardInfoPageWidget::ShowAbout);
 
-    const ListSelection selection = page_.Initialise();
-    FillList(card_, page_.cards(), selection.item);
-    if (selection.postSelection) {
-        QMetaObject::invokeMethod(this, [this, item = selection.item] {
-            page_.OnCardSelected(item);
-            ShowFields();
-        }, Qt::QueuedConnection);
-    }
+    ShowCardList(this, card_, page_.cards(), page_.Initialise(), &CardInfoPageWidget::ChooseCard);
+}
+
+void CardInfoPageWidget::ChooseCard(int item) {
+    page_.OnCardSelected(item);
+    ShowFields();
 }
 
 void CardInfoPageWidget::ShowFields() {

@@ -21,6 +21,7 @@ class ChangeIpPageWidget : public PageWidget {
 
   private:
     void ShowCards(const ListSelection &selection);
+    void ChooseCard(int item);
     void ShowFields();
     void Change();
     static void StatusShown(void *context, const char *status);
@@ -43,6 +44,7 @@ class CardInfoPageWidget : public PageWidget {
     CardInfoPageWidget(AdapterTable &table, const CardServices &services, QWidget *parent);
 
   private:
+    void ChooseCard(int item);
     void ShowFields();
     void ShowHelp();
     void ShowAbout();

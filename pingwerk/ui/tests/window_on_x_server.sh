@@ -48,6 +48,7 @@ xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
+unset QT_QPA_PLATFORM # the real X server, whatever the caller chose
 export DISPLAY=:$(cat "$work/display")
 export ZEPHRANE_REGISTRY=$work/registry.db XDG_RUNTIME_DIR=$work
 export ZEPHRANE_NBT_CACHE=$work/nbt-names
