@@ -24,7 +24,7 @@ main() {
   seconds=${1:-120}
   shift || true
   local kinds=("$@")
-  [[ ${#kinds[@]} -eq 0 ]] && kinds=(frame capture regtext rpc_message rpc_record sniffer_request pktlink_ring)
+  [[ ${#kinds[@]} -eq 0 ]] && kinds=(frame capture regtext rpc_message rpc_record sniffer_request pktlink_ring nbns_reply)
   build=${ZEPHRANE_FUZZ_BUILD:-build-fuzz-clang}
   local parallel=${PARALLEL:-4}
 

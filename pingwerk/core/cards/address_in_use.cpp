@@ -1,6 +1,7 @@
 // address_in_use.cpp - IsAddressInUse.
 #include "address_in_use.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pingwerk {
@@ -11,7 +12,8 @@ constexpr size_t kProbeSize = sizeof kProbeData - 1;
 
 } // namespace
 
-int IsAddressInUse(const IcmpApi &icmp, uint32_t address, uint32_t timeoutMs, uint32_t &lastError)
+int IsAddressInUse(const IcmpApi &icmp, uint32_t address, uint32_t timeoutMs, uint32_t &lastError,
+                   std::span<const uint32_t> ownAddresses)
 {
     lastError = 0;
     uint32_t error = 0;
@@ -31,9 +33,12 @@ int IsAddressInUse(const IcmpApi &icmp, uint32_t address, uint32_t timeoutMs, ui
         error = reply.status;
         reporter = reply.address;
     }
-    // A router's report names the router; one without a sender (or a send
-    // refused at once) comes from this machine's own neighbour lookup.
-    if (error == IP_DEST_HOST_UNREACHABLE && reporter == 0)
+    // A router's report names the router; one without a sender (a send
+    // refused at once) or sent by this machine comes from its own neighbour
+    // lookup.
+    const bool ownReport =
+        reporter == 0 || std::find(ownAddresses.begin(), ownAddresses.end(), reporter) != ownAddresses.end();
+    if (error == IP_DEST_HOST_UNREACHABLE && ownReport)
         error = IP_REQ_TIMED_OUT;
     if (error == IP_REQ_TIMED_OUT)
         return 0;

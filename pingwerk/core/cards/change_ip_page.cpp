@@ -130,8 +130,11 @@ void ChangeIpPage::SetStaticAddress(const AdapterEntry &card, const std::string 
     const std::string maskText = newNetmask_;
     if (address != card.address && pingFirst_) {
         SetStatus("Pinging ...");
+        std::vector<uint32_t> ownAddresses;
+        for (size_t i = 0; i < table_.count; ++i)
+            ownAddresses.push_back(table_.rows[i].address);
         uint32_t lastError = 0;
-        if (IsAddressInUse(*services_.icmp, address, kAddressProbeTimeoutMs, lastError) == 1) {
+        if (IsAddressInUse(*services_.icmp, address, kAddressProbeTimeoutMs, lastError, ownAddresses) == 1) {
             if (lastError != 0) {
                 char text[600];
                 std::snprintf(text, sizeof text, "%s, uncheck ping box to change", IcmpStatusText(lastError).text);

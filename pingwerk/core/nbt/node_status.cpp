@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "frame_reader.h"
 
@@ -67,9 +68,10 @@ size_t EncodeNodeStatusRequest(uint16_t transactionId, std::span<uint8_t> out)
     return kNodeStatusRequestSize;
 }
 
-int ParseNodeStatusReply(std::span<const uint8_t> datagram, uint16_t transactionId, NodeStatus &status)
+int ParseNodeStatusReply(std::span<const uint8_t> datagram, uint16_t transactionId, NodeStatus &out)
 {
-    status = NodeStatus{};
+    out = NodeStatus{};
+    NodeStatus status;
     const qmx::FrameReader reader(datagram.data(), static_cast<int32_t>(std::min<size_t>(datagram.size(), INT32_MAX)));
     auto id = reader.u16be(0);
     auto flags = reader.u16be(2);
@@ -124,6 +126,7 @@ int ParseNodeStatusReply(std::span<const uint8_t> datagram, uint16_t transaction
         if (unit.size() == 6)
             std::memcpy(status.unitId, unit.data(), 6);
     }
+    out = std::move(status);
     return 0;
 }
 

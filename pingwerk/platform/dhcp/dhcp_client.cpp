@@ -124,6 +124,7 @@ DhcpStatus StatusOf(const std::vector<Lease> &leases, const std::string &interfa
                              interfaceAddresses.end();
     if (latest->expires > now && onInterface) {
         status.leased = true;
+        status.address = latest->address;
         status.server = latest->server;
     }
     return status;

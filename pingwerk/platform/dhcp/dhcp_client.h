@@ -19,6 +19,7 @@ namespace pingwerk::dhcp {
 struct DhcpStatus {
     bool managed = false; // a lease of the interface is on record
     bool leased = false;  // its latest lease is unexpired and its address is on the interface
+    uint32_t address = 0; // the address of that lease
     uint32_t server = 0;  // the server of that lease
 };
 

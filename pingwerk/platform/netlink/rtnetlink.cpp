@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -47,12 +49,14 @@ public:
         header->nlmsg_type = type;
         header->nlmsg_flags = static_cast<uint16_t>(NLM_F_REQUEST | flags);
         header->nlmsg_seq = ++sequence_;
+        assert(NLMSG_LENGTH(bodySize) <= sizeof buffer_);
         header->nlmsg_len = static_cast<uint32_t>(NLMSG_LENGTH(bodySize));
         std::memcpy(NLMSG_DATA(header), body, bodySize);
     }
     void AddAttribute(uint16_t type, const void *data, size_t size)
     {
         auto *header = reinterpret_cast<nlmsghdr *>(buffer_);
+        assert(NLMSG_ALIGN(header->nlmsg_len) + RTA_SPACE(size) <= sizeof buffer_);
         auto *attribute = reinterpret_cast<rtattr *>(buffer_ + NLMSG_ALIGN(header->nlmsg_len));
         attribute->rta_type = type;
         attribute->rta_len = static_cast<uint16_t>(RTA_LENGTH(size));
@@ -62,7 +66,8 @@ public:
     const nlmsghdr *header() const { return reinterpret_cast<const nlmsghdr *>(buffer_); }
 
 private:
-    static inline uint32_t sequence_ = 0;
+    // Requests of several threads carry numbers of their own.
+    static inline std::atomic<uint32_t> sequence_{0};
     alignas(nlmsghdr) uint8_t buffer_[256] = {};
 };
 

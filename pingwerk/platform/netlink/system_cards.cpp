@@ -69,13 +69,8 @@ int ListDhcp(void *, std::vector<DhcpRecord> &records)
             if (a.index == link.index)
                 own.push_back(a.address);
         const dhcp::DhcpStatus status = dhcp::StatusOf(leases, link.name, own, now);
-        if (!status.managed)
-            continue;
-        uint32_t leaseAddress = 0;
-        for (const dhcp::Lease &lease : leases)
-            if (lease.interfaceName == link.name)
-                leaseAddress = lease.address;
-        records.push_back({static_cast<uint32_t>(link.index), status.leased ? leaseAddress : 0, status.server});
+        if (status.managed)
+            records.push_back({static_cast<uint32_t>(link.index), status.address, status.server});
     }
     return 0;
 }

@@ -45,6 +45,8 @@ TEST(AddressInUseTest, Answers)
         {"a router: host unreachable", {.replies = 1, .status = IP_DEST_HOST_UNREACHABLE, .address = Ip("10.0.0.1")},
          1, IP_DEST_HOST_UNREACHABLE},
         {"send refused: no neighbour", {.replies = 0, .status = IP_DEST_HOST_UNREACHABLE}, 0, 0},
+        {"this machine: no neighbour", {.replies = 1, .status = IP_DEST_HOST_UNREACHABLE, .address = Ip("10.0.0.5")},
+         0, 0},
         {"net unreachable", {.replies = 0, .status = IP_DEST_NET_UNREACHABLE}, 1, IP_DEST_NET_UNREACHABLE},
         {"general failure", {.replies = 0, .status = IP_GENERAL_FAILURE}, 1, IP_GENERAL_FAILURE},
     };
@@ -52,7 +54,8 @@ TEST(AddressInUseTest, Answers)
         FakeIcmp icmp;
         icmp.Script({c.answer});
         uint32_t lastError = 99;
-        EXPECT_EQ(IsAddressInUse(icmp.api(), Ip("10.0.0.9"), 4000, lastError), c.inUse) << c.what;
+        const uint32_t own[] = {Ip("192.168.7.1"), Ip("10.0.0.5")};
+        EXPECT_EQ(IsAddressInUse(icmp.api(), Ip("10.0.0.9"), 4000, lastError, own), c.inUse) << c.what;
         EXPECT_EQ(lastError, c.lastError) << c.what;
     }
 }

@@ -4,20 +4,14 @@
 
 #include <cstring>
 
+#include "nbns_frames.h"
+
 #include "name_cache.h"
 
 namespace pingwerk {
 namespace {
 
-NodeName Name(const char *text, uint8_t suffix, uint16_t flags = 0x0400)
-{
-    NodeName name{};
-    std::memset(name.name, ' ', sizeof name.name);
-    std::memcpy(name.name, text, std::strlen(text));
-    name.suffix = suffix;
-    name.flags = flags;
-    return name;
-}
+using testing::MakeName;
 
 constexpr uint32_t kAddressA = 0x02014D0A; // 10.77.1.2
 constexpr uint32_t kAddressB = 0x03014D0A; // 10.77.1.3
@@ -25,7 +19,7 @@ constexpr uint32_t kAddressB = 0x03014D0A; // 10.77.1.3
 TEST(NameCacheTest, LearnedNamesAgeAndRenew)
 {
     NameCache cache;
-    cache.Learn({Name("DESK7", 0x00), Name("DESK7", 0x20)}, kAddressA, 1000);
+    cache.Learn({MakeName("DESK7", 0x00), MakeName("DESK7", 0x20)}, kAddressA, 1000);
     auto names = cache.Snapshot(1100);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].number, kNameCacheLifetime - 100);
@@ -34,8 +28,8 @@ TEST(NameCacheTest, LearnedNamesAgeAndRenew)
               true);
 
     // The same name from the same address is renewed, from another kept beside it.
-    cache.Learn({Name("DESK7", 0x00)}, kAddressA, 1200);
-    cache.Learn({Name("DESK7", 0x00)}, kAddressB, 1200);
+    cache.Learn({MakeName("DESK7", 0x00)}, kAddressA, 1200);
+    cache.Learn({MakeName("DESK7", 0x00)}, kAddressB, 1200);
     EXPECT_EQ(cache.entries().size(), 3u);
     // The name learned at 1000 only is gone after its lifetime.
     names = cache.Snapshot(1000 + kNameCacheLifetime);
@@ -46,7 +40,7 @@ TEST(NameCacheTest, KeepsWhatTheReplyAreaShows)
 {
     NameCache cache;
     for (int i = 0; i < 20; ++i)
-        cache.Learn({Name(("N" + std::to_string(i)).c_str(), 0x00)}, kAddressA, 1000 + i);
+        cache.Learn({MakeName(("N" + std::to_string(i)).c_str(), 0x00)}, kAddressA, 1000 + i);
     ASSERT_EQ(cache.entries().size(), kMaxCacheNames);
     // The oldest four went.
     for (const NameCacheEntry &entry : cache.entries())
@@ -56,7 +50,7 @@ TEST(NameCacheTest, KeepsWhatTheReplyAreaShows)
 TEST(NameCacheTest, TextFormSurvivesAndBadLinesAreLeftOut)
 {
     NameCache cache;
-    cache.Learn({Name("DESK7", 0x00), Name("ORCHARD", 0x1E, 0x8400)}, kAddressA, 1000);
+    cache.Learn({MakeName("DESK7", 0x00), MakeName("ORCHARD", 0x1E, 0x8400)}, kAddressA, 1000);
     const std::string text = cache.Save();
     NameCache again;
     again.Load(text + "garbage\n" + "4445534B372020202020202020202000 0400 0A4D0102\n" +

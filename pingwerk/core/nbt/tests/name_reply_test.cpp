@@ -4,26 +4,20 @@
 
 #include <cstring>
 
+#include "nbns_frames.h"
+
 #include "name_reply.h"
 
 namespace pingwerk {
 namespace {
 
-NodeName Name(const char *text, uint8_t suffix, uint16_t flags)
-{
-    NodeName name{};
-    std::memset(name.name, ' ', sizeof name.name);
-    std::memcpy(name.name, text, std::strlen(text));
-    name.suffix = suffix;
-    name.flags = flags;
-    return name;
-}
+using testing::MakeName;
 
 TEST(NameReplyTest, TableRowsAreSortedAndNamedInTableOrder)
 {
     uint8_t reply[kNameReplySize];
-    WriteNameTable({Name("DESK7", 0x00, 0x0400), Name("DESK7", 0x03, 0x0400), Name("ANNA", 0x03, 0x0400),
-                    Name("ORCHARD", 0x1E, 0x8400), Name("ORCHARD", 0x00, 0x8400)},
+    WriteNameTable({MakeName("DESK7", 0x00, 0x0400), MakeName("DESK7", 0x03, 0x0400), MakeName("ANNA", 0x03, 0x0400),
+                    MakeName("ORCHARD", 0x1E, 0x8400), MakeName("ORCHARD", 0x00, 0x8400)},
                    reply);
     EXPECT_EQ(reply[58], 5);
     EXPECT_EQ(reply[59], 0);
@@ -47,7 +41,7 @@ TEST(NameReplyTest, CountLimits)
     const Case cases[] = {{0, 0}, {1, 1}, {25, 25}, {26, 25}, {100, 25}, {101, 0}, {0xFFFF, 0}};
     std::vector<NodeName> names;
     for (int i = 0; i < 25; ++i)
-        names.push_back(Name(("N" + std::to_string(i)).c_str(), 0x00, 0x0400));
+        names.push_back(MakeName(("N" + std::to_string(i)).c_str(), 0x00, 0x0400));
     for (const Case &c : cases) {
         uint8_t reply[kNameReplySize];
         WriteNameTable(names, reply);
@@ -60,7 +54,7 @@ TEST(NameReplyTest, CountLimits)
 TEST(NameReplyTest, ShortAreaListsOnlyWhatItHolds)
 {
     uint8_t reply[kNameReplySize];
-    WriteNameTable({Name("A", 0, 0x0400), Name("B", 0, 0x0400), Name("C", 0, 0x0400)}, reply);
+    WriteNameTable({MakeName("A", 0, 0x0400), MakeName("B", 0, 0x0400), MakeName("C", 0, 0x0400)}, reply);
     EXPECT_EQ(ListNameTable(std::span<const uint8_t>(reply, 60 + 18 * 2 + 5)).size(), 2u);
     EXPECT_TRUE(ListNameTable(std::span<const uint8_t>(reply, 59)).empty());
 }

@@ -2,6 +2,7 @@
 #include "nbns_frames.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pingwerk::testing {
 namespace {
@@ -13,6 +14,16 @@ void Put16(std::vector<uint8_t> &out, uint16_t value)
 }
 
 } // namespace
+
+NodeName MakeName(const char *text, uint8_t suffix, uint16_t flags)
+{
+    NodeName name{};
+    std::memset(name.name, ' ', sizeof name.name);
+    std::memcpy(name.name, text, std::min(std::strlen(text), sizeof name.name));
+    name.suffix = suffix;
+    name.flags = flags;
+    return name;
+}
 
 std::vector<uint8_t> NodeStatusReply(uint16_t transactionId, const std::vector<TableName> &names,
                                      const ReplyShape &shape)

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "node_status.h"
+
 namespace pingwerk::testing {
+
+// A name of a node's table: the text blank-padded to 15 bytes.
+NodeName MakeName(const char *text, uint8_t suffix, uint16_t flags = 0x0400);
 
 struct TableName {
     std::string name; // up to 15 characters, blank-padded in the reply

@@ -4,10 +4,14 @@
 
 #include <cstring>
 
+#include "nbns_frames.h"
+
 #include "nbt_page.h"
 
 namespace pingwerk {
 namespace {
+
+using testing::MakeName;
 
 struct FakeClient {
     int result = kNameClientOk;
@@ -35,20 +39,10 @@ struct FakeClient {
     NameClient client() { return {this, Request, Parse}; }
 };
 
-NodeName Name(const char *text, uint8_t suffix, uint16_t flags)
-{
-    NodeName name{};
-    std::memset(name.name, ' ', sizeof name.name);
-    std::memcpy(name.name, text, std::strlen(text));
-    name.suffix = suffix;
-    name.flags = flags;
-    return name;
-}
-
 TEST(NbtPageTest, LocalTableListsRows)
 {
     FakeClient fake;
-    fake.table = {Name("DESK7", 0x00, 0x0400), Name("DESK7", 0x03, 0x0400)};
+    fake.table = {MakeName("DESK7", 0x00, 0x0400), MakeName("DESK7", 0x03, 0x0400)};
     NbtPage page(fake.client());
     EXPECT_TRUE(page.Choose(NAME_CLIENT_LOCAL_TABLE));
     page.Refresh("");
@@ -61,7 +55,7 @@ TEST(NbtPageTest, LocalTableListsRows)
 TEST(NbtPageTest, RemoteTableWaitsForAnAddress)
 {
     FakeClient fake;
-    fake.table = {Name("DESK7", 0x00, 0x0400)};
+    fake.table = {MakeName("DESK7", 0x00, 0x0400)};
     NbtPage page(fake.client());
     page.Refresh("");
     ASSERT_EQ(page.rows().size(), 1u);
@@ -92,7 +86,7 @@ TEST(NbtPageTest, RemoteTableWaitsForAnAddress)
 TEST(NbtPageTest, ClientFailures)
 {
     FakeClient fake;
-    fake.table = {Name("DESK7", 0x00, 0x0400)};
+    fake.table = {MakeName("DESK7", 0x00, 0x0400)};
     NbtPage page(fake.client());
     page.Refresh("");
     ASSERT_EQ(page.rows().size(), 1u);

@@ -94,6 +94,7 @@ TEST(LeaseFileTest, StatusOfAnInterface)
         EXPECT_EQ(status.managed, c.managed) << c.what;
         EXPECT_EQ(status.leased, c.leased) << c.what;
         EXPECT_EQ(status.server, c.server) << c.what;
+        EXPECT_EQ(status.address != 0, c.leased) << c.what;
     }
 }
 
