@@ -106,9 +106,10 @@ MainWindow::MainWindow(const WindowServices &services)
 }
 
 MainWindow::~MainWindow() {
+    // The workers write the status line, which goes before the pages do.
+    ping_->Logic().Close();
+    trace_->Logic().Close();
     status_.SetListener(nullptr, nullptr);
-    ping_->ClosePage();
-    trace_->ClosePage();
 }
 
 void MainWindow::OnTimer() {

@@ -3,8 +3,10 @@
 // them and the tab strip).
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 
 namespace pingwerk::ui {
@@ -23,6 +25,22 @@ class PageWidget : public QWidget {
   protected:
     // Adds a control to the Tab cycle, in order.
     void AddTabStop(QWidget *control) { stops_.append(control); }
+
+    // Ends the run of a page's logic (after the request or hop in progress)
+    // while the window goes on drawing, then ends its worker.
+    template <typename Logic>
+    static void CloseWhileDrawing(Logic &logic) {
+        if (!logic.IsOpen()) {
+            return;
+        }
+        logic.EndRun();
+        // A second close that comes in meanwhile may have closed it already.
+        while (logic.IsOpen() && !logic.WorkerWaiting()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            QThread::msleep(10);
+        }
+        logic.Close();
+    }
 
   private:
     QList<QPointer<QWidget>> stops_;

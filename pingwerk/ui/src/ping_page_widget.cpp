@@ -90,9 +90,9 @@ PingPageWidget::PingPageWidget(const IcmpApi &icmp, StatusLine &status, QWidget 
     destination_->setFocus();
 }
 
-PingPageWidget::~PingPageWidget() { ClosePage(); }
+PingPageWidget::~PingPageWidget() { page_.Close(); }
 
-void PingPageWidget::ClosePage() { page_.Close(); }
+void PingPageWidget::ClosePage() { CloseWhileDrawing(page_); }
 
 void PingPageWidget::Choose(PingPage::Requests choice) {
     if (page_.OnRequests(choice)) {

@@ -53,9 +53,9 @@ TracePageWidget::TracePageWidget(const IcmpApi &icmp, StatusLine &status, QWidge
     start_->setDefault(true);
 }
 
-TracePageWidget::~TracePageWidget() { ClosePage(); }
+TracePageWidget::~TracePageWidget() { page_.Close(); }
 
-void TracePageWidget::ClosePage() { page_.Close(); }
+void TracePageWidget::ClosePage() { CloseWhileDrawing(page_); }
 
 void TracePageWidget::Start() {
     page_.OnStart(destination_->Text());

@@ -199,6 +199,12 @@ bool TakeAnswer(IcmpHandle handle, bool errorQueue, uint16_t sequence, icmp::Ans
     alignas(cmsghdr) char control[512];
     Received got;
     if (!ReceiveOne(handle, errorQueue, got, control, sizeof control)) {
+        if (errorQueue) {
+            // An error without a queued report: read it, so poll stops saying so.
+            int pending = 0;
+            socklen_t size = sizeof pending;
+            ::getsockopt(handle->fd, SOL_SOCKET, SO_ERROR, &pending, &size);
+        }
         return false;
     }
     const std::span<const uint8_t> bytes(handle->receive.data(), got.length);
