@@ -16,6 +16,19 @@ namespace pingwerk::ui {
 namespace {
 
 constexpr int kTabStops[] = {10, 40, 120, 180};
+constexpr int kListWidth = 236; // inside the list's frame
+
+// Columns from tab stop to tab stop, as a list box with these tab stops
+// would place the fields; the last field of the rows runs to the end.
+void SetColumns(QTreeWidget *list, const DialogUnits &du, int fields) {
+    for (int column = 0; column < 5; ++column) {
+        const int start = column == 0 ? 0 : kTabStops[column - 1];
+        const bool last = column + 1 >= fields || column >= static_cast<int>(std::size(kTabStops));
+        const int end = last ? kListWidth : kTabStops[column];
+        list->setColumnHidden(column, column >= fields);
+        list->setColumnWidth(column, du.x(std::max(end - start, 1)));
+    }
+}
 
 } // namespace
 
@@ -36,11 +49,6 @@ NbtPageWidget::NbtPageWidget(const NameClient &client, QWidget *parent) : PageWi
     names_->setColumnCount(5);
     names_->setHeaderHidden(true);
     names_->setRootIsDecorated(false);
-    names_->setFont(PaneFont());
-    for (int column = 0; column < 4; ++column) {
-        const int next = column + 1 < 4 ? kTabStops[column + 1] : 230;
-        names_->setColumnWidth(column, du.x(column == 0 ? kTabStops[0] : next - kTabStops[column]));
-    }
     auto *choices = new QButtonGroup(this);
     for (QRadioButton *button : {local_, cache_, remote_}) {
         choices->addButton(button);
@@ -90,6 +98,11 @@ void NbtPageWidget::ShowResult() {
     std::vector<std::string> rows = page_.rows();
     std::sort(rows.begin(), rows.end()); // the list is sorted by its row text
     names_->clear();
+    int columns = 4; // a name table's rows; the cache's have five
+    for (const std::string &row : rows) {
+        columns = std::max(columns, static_cast<int>(std::count(row.begin(), row.end(), '\t')) + 1);
+    }
+    SetColumns(names_, DialogUnits(font()), std::min(columns, 5));
     for (const std::string &row : rows) {
         const QStringList fields = QString::fromLocal8Bit(row.data(), static_cast<qsizetype>(row.size())).split('\t');
         auto *item = new QTreeWidgetItem(names_, fields);

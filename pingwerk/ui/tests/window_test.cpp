@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,6 +115,15 @@ class WindowTest : public reg::testing::TempRegistry {
     template <typename Widget>
     Widget *Control(int tab, int id) {
         return window->Tabs()->widget(tab)->findChild<Widget *>(QStringLiteral("id%1").arg(id));
+    }
+    // The window as it looks now, under build-test/screenshots/, to be looked at.
+    void SaveScreenshot(const char *name) {
+        const QByteArray build = qgetenv("ZEPHRANE_BUILD_DIR");
+        if (!build.isEmpty()) {
+            const QString folder = QString::fromLocal8Bit(build) + "/screenshots";
+            QDir().mkpath(folder);
+            window->grab().save(folder + "/" + name + ".png");
+        }
     }
     QString Pane() { return Control<QPlainTextEdit>(0, 1004)->toPlainText(); }
     int ReplyLines() { return static_cast<int>(Pane().count(QStringLiteral("Reply from"))); }
@@ -331,6 +341,7 @@ TEST_F(WindowTest, NbtPageAsksForTheLocalTableOnceAndTheRemoteChoiceEmptiesTheLi
     EXPECT_EQ(list->topLevelItem(0)->text(2), "ZEPHRANE");
     EXPECT_EQ(list->topLevelItem(0)->text(3), "Workstation name");
     window->Tabs()->setCurrentIndex(2);
+    SaveScreenshot("nbt-local-table");
     QTest::mouseClick(Control<QRadioButton>(2, 1043), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(list->topLevelItemCount(), 0);
