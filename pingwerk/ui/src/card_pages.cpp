@@ -110,6 +110,12 @@ ChangeIpPageWidget::ChangeIpPageWidget(AdapterTable &table, const CardServices &
     pingFirst_->setChecked(page_.pingFirst());
 }
 
+ChangeIpPageWidget::~ChangeIpPageWidget() {
+    if (g_changeStatus == status_) {
+        g_changeStatus = nullptr;
+    }
+}
+
 void ChangeIpPageWidget::StatusShown(void *, const char *status) {
     if (g_changeStatus != nullptr) {
         g_changeStatus->setText(QString::fromLocal8Bit(status));

@@ -18,6 +18,7 @@ class ChangeIpPageWidget : public PageWidget {
     Q_OBJECT
   public:
     ChangeIpPageWidget(AdapterTable &table, const CardServices &services, QWidget *parent);
+    ~ChangeIpPageWidget() override;
 
   private:
     void ShowCards(const ListSelection &selection);
