@@ -350,6 +350,67 @@ TEST_F(WindowTest, NbtPageAsksForTheLocalTableOnceAndTheRemoteChoiceEmptiesTheLi
     EXPECT_EQ(Control<QLineEdit>(2, 1025)->text(), "Invalid IP number specified");
 }
 
+// Two cards: eth0 with a static address, eth1 managed by DHCP with a lease.
+void AddTwoCards(pingwerk::testing::FakeCards &cards) {
+    pingwerk::testing::FakeInterface plain;
+    plain.record.index = 2;
+    const uint8_t mac[6] = {0x00, 0x00, 0x5A, 0x01, 0x02, 0x03};
+    std::memcpy(plain.record.hardwareAddress, mac, 6);
+    plain.record.description = "eth0 (e1000)";
+    plain.addresses = {{pingwerk::testing::Ip("10.0.0.5"), 2, pingwerk::testing::Ip("255.255.255.0")}};
+    plain.bindingName = "eth0";
+    plain.gateway = "10.0.0.1";
+    pingwerk::testing::FakeInterface leased = plain;
+    leased.record.index = 3;
+    leased.record.hardwareAddress[5] = 4;
+    leased.record.description = "eth1 (e1000)";
+    leased.addresses = {{pingwerk::testing::Ip("10.1.0.50"), 3, pingwerk::testing::Ip("255.255.0.0")}};
+    leased.bindingName = "eth1";
+    leased.dhcpManaged = true;
+    leased.leaseAddress = pingwerk::testing::Ip("10.1.0.50");
+    leased.leaseServer = pingwerk::testing::Ip("10.1.0.1");
+    cards.interfaces = {plain, leased};
+}
+
+TEST_F(WindowTest, CardInfoShowsTheChosenCard) {
+    AddTwoCards(*cards);
+    Open();
+    window->Tabs()->setCurrentIndex(4);
+    auto *card = Control<QComboBox>(4, 1024);
+    ASSERT_EQ(card->count(), 2);
+    EXPECT_TRUE(WaitFor([&] { return !Control<QLineEdit>(4, 1033)->text().isEmpty(); })); // the first, posted
+    EXPECT_EQ(Control<QLineEdit>(4, 1020)->text(), "10.0.0.5");
+    EXPECT_EQ(Control<QLineEdit>(4, 1031)->text(), "255.255.255.0");
+    EXPECT_EQ(Control<QLineEdit>(4, 1033)->text(), "00-00-5A-01-02-03");
+    EXPECT_EQ(Control<QLineEdit>(4, 1049)->text(), "10.0.0.1");
+    card->setCurrentIndex(1);
+    EXPECT_EQ(Control<QLineEdit>(4, 1020)->text(), "10.1.0.50");
+    EXPECT_EQ(Control<QLineEdit>(4, 1034)->text(), "10.1.0.1");
+    SaveScreenshot("card-info");
+}
+
+TEST_F(WindowTest, ChangeIpMarksDhcpCardsAndReportsAMissingAddress) {
+    AddTwoCards(*cards);
+    Open();
+    window->Tabs()->setCurrentIndex(3);
+    auto *card = Control<QComboBox>(3, 1024);
+    ASSERT_EQ(card->count(), 2);
+    EXPECT_EQ(card->itemText(0), "eth0 (e1000) ");
+    EXPECT_EQ(card->itemText(1), "eth1 (e1000) **");
+    ASSERT_TRUE(WaitFor([&] { return Control<QLineEdit>(3, 1020)->text() == "10.0.0.5"; }));
+    EXPECT_FALSE(Control<QCheckBox>(3, 1032)->isEnabled()); // not managed by DHCP
+    EXPECT_TRUE(Control<QCheckBox>(3, 1022)->isChecked());
+    QTest::mouseClick(Control<QPushButton>(3, 1017), Qt::LeftButton);
+    EXPECT_EQ(Control<QLineEdit>(3, 1025)->text(), "Invalid IP number");
+    card->setCurrentIndex(1);
+    auto *dhcp = Control<QCheckBox>(3, 1032);
+    EXPECT_TRUE(dhcp->isEnabled());
+    QTest::mouseClick(dhcp, Qt::LeftButton);
+    EXPECT_FALSE(Control<QComboBox>(3, 1021)->isEnabled()); // the "New" boxes go while DHCP is checked
+    EXPECT_FALSE(Control<QComboBox>(3, 1023)->isEnabled());
+    SaveScreenshot("change-ip");
+}
+
 TEST_F(WindowTest, AboutShowsItsLinesAndGivesTheFocusBack) {
     Open();
     window->Tabs()->setCurrentIndex(4);
