@@ -154,6 +154,7 @@ private:
 
     CaptureRecordWriter writer_;      // the working capture file
     std::atomic<bool> writerFaultShown_{false};
+    std::string workingName_;         // the file writer_ writes
     CaptureReader viewed_;            // MODE_FILE: the viewed file, for ReadFrame
     bool viewedOpen_ = false;
     std::string fileName_;            // GUI thread

@@ -139,43 +139,43 @@ public:
 private:
     struct Row;
     struct Chunk;
-    Row *Find(RowHandle handle);
-    const Row *Find(RowHandle handle) const;
-    const Row *FindPublished(RowHandle handle) const;
-    Row *NewRow();
+    Row *Find(RowHandle handle) const;      // a held row
+    Row *FindPublished(RowHandle handle) const;
+    Row *NewRow(RowHandle *handle);
     void DropOldestFrame();
-    void ReleaseChunksBelow(RowHandle firstKept);
-    void NotifyPendingLocked();
+    void ReleaseRowsBelow(RowHandle firstKept);
+    void DropHeldRoots(uint32_t count);
+    uint32_t RootRow(const Row &row) const;
+    void PublishRangeLocked(RowHandle end, std::vector<RowHandle> *grown, std::vector<RowHandle> *expand);
 
     mutable std::mutex lock_;
     TreePanePort *tree_;
 
     // Rows by handle: chunk k of chunks_ holds handles from
-    // (firstChunk_ + k) * kChunkRows on.
+    // (firstChunk_ + k) * kChunkRows on; rows below firstHeld_ are freed.
     std::deque<std::unique_ptr<Chunk>> chunks_;
     std::vector<std::unique_ptr<Chunk>> spareChunks_;
     uint64_t firstChunk_ = 0;
+    RowHandle firstHeld_ = 1;
     RowHandle nextHandle_ = 1;
 
-    // Top-level rows in order, held in memory. The first droppedRoots_ are
-    // gone for the writer but still published until the next Apply.
+    // Top-level rows held, in order. The first droppedRoots_ are gone for
+    // the writer but stay published until the next Apply.
     std::deque<RowHandle> roots_;
     uint64_t rootOrdinalBase_ = 0; // ordinal of roots_[0]
     uint32_t droppedRoots_ = 0;
 
     // Writer state.
-    RowHandle firstLive_ = 1;     // rows below it are gone for the writer
-    RowHandle newestRoot_ = kNoRow;
+    RowHandle newestRoot_ = kNoRow;  // children go only beneath its rows
     RowHandle lastInserted_ = kNoRow;
     uint32_t rowLimit_ = 0;
     bool expandAll_ = false;
     bool pendingNotified_ = false;
-    bool cleared_ = false;         // a Clear waits for Apply
-    bool expansionPending_ = false;
-    std::vector<RowHandle> grownParents_; // published rows given children since Apply
+    bool cleared_ = false;           // a Clear waits for Apply
 
-    // GUI state, changed only by Apply.
-    RowHandle publishedEnd_ = 1;   // rows from the first held one to here are published
+    // GUI state, changed only by Apply: rows below publishedEnd_ are
+    // published, and the first publishedRoots_ of roots_.
+    RowHandle publishedEnd_ = 1;
     uint32_t publishedRoots_ = 0;
 };
 

@@ -12,8 +12,8 @@ inline constexpr const char *kMonitorAppKey = "SOFTWARE\\Zephrane\\Apps\\QMX";
 inline constexpr const char *kDefaultViewLevel = "1111111";
 
 // Levels 1 to 5 from the first five characters, each on exactly when its
-// character is "1"; a shorter text leaves the levels it does not reach
-// as they were. Levels 6 and 7 are not read.
+// character is "1" (past the end of a shorter text, off). Levels 6 and 7
+// are not read.
 void ApplyViewLevel(const char *text, ViewSwitches *switches);
 // Seven characters, "1" or "0" for levels 1 to 7.
 std::string FormatViewLevel(const ViewSwitches &switches);
