@@ -7,7 +7,7 @@ namespace {
 constexpr size_t kEntryLimit = 127;
 }
 
-std::string AdapterEntry(const char *name, const char *description) {
+std::string AdapterEntryText(const char *name, const char *description) {
     return std::string(name) + " - " + description;
 }
 

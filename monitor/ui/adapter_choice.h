@@ -9,7 +9,7 @@
 namespace qmx::ui {
 
 // The entry of one adapter.
-std::string AdapterEntry(const char *name, const char *description);
+std::string AdapterEntryText(const char *name, const char *description);
 
 struct AdapterChoice {
     std::string name;

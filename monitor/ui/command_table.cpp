@@ -12,8 +12,8 @@ using M = Menu;
 
 // {id, menu, menu text, tooltip, accelerator, separator, checkable, checked, enabled, action}
 constexpr CommandInfo kCommands[] = {
-    {kCmdOpenFile, M::File, "&Open...", "Open File", nullptr, false, false, false, true, A::Forward},
-    {kCmdCloseFile, M::File, "&Close", "Close File", nullptr, false, false, false, true, A::Forward},
+    {kCmdOpen, M::File, "&Open...", "Open File", nullptr, false, false, false, true, A::Forward},
+    {kCmdClose, M::File, "&Close", "Close File", nullptr, false, false, false, true, A::Forward},
     {kCmdSave, M::File, "&Save", "Save", nullptr, false, false, false, true, A::Forward},
     {kCmdSaveAs, M::File, "Save &As...", "Save As", nullptr, false, false, false, true, A::Forward},
     {kCmdOpenAdapter, M::File, "Open &Adapter...", "Open Adapter", nullptr, true, false, false, true, A::OpenAdapter},
@@ -23,9 +23,9 @@ constexpr CommandInfo kCommands[] = {
     {kCmdFilter, M::Edit, "&Filter", "Set Filter", nullptr, false, false, false, true, A::FilterDialog},
     {kCmdDetails, M::View, "&Details", "Details", nullptr, false, true, true, true, A::ViewSwitch},
     {kCmdLevel1, M::View, "Level &1", "Level 1", "Alt+1", true, true, true, true, A::ViewSwitch},
-    {kCmdLevel2, M::View, "Level &2", "Level 2", "Alt+2", false, true, true, true, A::ViewSwitch},
-    {kCmdLevel3, M::View, "Level &3", "Level 3", "Alt+3", false, true, true, true, A::ViewSwitch},
-    {kCmdLevel4, M::View, "Level &4", "Level 4", "Alt+4", false, true, true, true, A::ViewSwitch},
+    {LevelCommand(2), M::View, "Level &2", "Level 2", "Alt+2", false, true, true, true, A::ViewSwitch},
+    {LevelCommand(3), M::View, "Level &3", "Level 3", "Alt+3", false, true, true, true, A::ViewSwitch},
+    {LevelCommand(4), M::View, "Level &4", "Level 4", "Alt+4", false, true, true, true, A::ViewSwitch},
     {kCmdLevel5, M::View, "Level &5", "Level 5", "Alt+5", false, true, true, true, A::ViewSwitch},
     {kCmdRefresh, M::View, "&Refresh\tF5", nullptr, "F5", true, false, false, true, A::Forward},
     {kCmdClear, M::View, "&Clear", "Clear", nullptr, false, false, false, true, A::Forward},
@@ -42,11 +42,11 @@ constexpr MenuInfo kMenus[] = {
 
 constexpr int G = kToolbarGap;
 constexpr std::array<int, kToolbarButtonCount> kToolbar = {
-    G, kCmdOpenFile, kCmdCloseFile, kCmdSave,
+    G, kCmdOpen, kCmdClose, kCmdSave,
     G, kCmdOpenAdapter, kCmdCloseAdapter,
     G, kCmdFilter,
     G, kCmdDetails,
-    G, kCmdLevel1, kCmdLevel2, kCmdLevel3, kCmdLevel4, kCmdLevel5,
+    G, kCmdLevel1, LevelCommand(2), LevelCommand(3), LevelCommand(4), kCmdLevel5,
     G, kCmdClear,
     G, kCmdToScreen, kCmdToDisk, kCmdStop,
 };

@@ -10,33 +10,12 @@
 #include <cstdint>
 #include <span>
 
+#include "monitor_commands.h"
+
 namespace qmx::ui {
 
-// Command ids: the window's object names and the tooltips' string ids.
-enum CommandId : int {
-    kCmdClear = 40002,
-    kCmdOpenAdapter = 40006,
-    kCmdCloseAdapter = 40007,
-    kCmdExit = 40008,
-    kCmdAbout = 40009,
-    kCmdFilter = 40010,
-    kCmdToDisk = 40011,
-    kCmdStop = 40012,
-    kCmdToScreen = 40014,
-    kCmdOpenFile = 40015,
-    kCmdCloseFile = 40016,
-    kCmdLevel1 = 40017,
-    kCmdLevel2 = 40018,
-    kCmdLevel3 = 40019,
-    kCmdLevel4 = 40020,
-    kCmdLevel5 = 40021,
-    kCmdDetails = 40022,
-    kCmdSave = 40024,
-    kCmdSaveAs = 40025,
-    kCmdRefresh = 40026,
-    kCmdPrint = 40038,
-    kCmdHelpTopics = 40039,
-};
+// Level n of the View menu, n = 1 to 5.
+constexpr int LevelCommand(int n) { return kCmdLevel1 + n - 1; }
 
 enum class Menu { File, Edit, View, Capture, Help };
 

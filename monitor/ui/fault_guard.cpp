@@ -136,8 +136,6 @@ void InstallFaultGuard() {
     for (int signo : kFatalSignals) ::sigaction(signo, &fatal, nullptr);
 }
 
-bool FaultInProgress() { return faulted.load(std::memory_order_relaxed); }
-
 bool StopSignalPipe::Install() {
     if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction stop {};

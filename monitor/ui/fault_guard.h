@@ -3,7 +3,7 @@
 //
 // A fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, the last also
 // for an uncaught C++ exception) runs a handler that may only make
-// async-signal-safe calls. It stops the frame path, shuts down the
+// async-signal-safe calls. It shuts down the
 // connection to the capture service (which then unbinds the adapter and
 // ends, as it does for any client that goes away), starts this program
 // again as "--fault-box CODE ADDRESS" to beep and show the message box,
@@ -23,9 +23,6 @@ std::string FaultBoxText(unsigned long code, unsigned long address);
 // Installs the handlers (once, at start). The fault box is shown by the
 // program at /proc/self/exe.
 void InstallFaultGuard();
-
-// True once a fatal fault began: the frame callback drops every frame.
-bool FaultInProgress();
 
 // SIGINT and SIGTERM write to a pipe that the window watches, so they end
 // the program as Exit does. readFd() is valid after Install().
