@@ -42,19 +42,16 @@ bool SupportedPlatform() {
 // packet view's member of the same meaning.
 class MainWindow::PacketViewTarget : public CommandTarget {
 public:
-    PacketViewTarget(PacketView &view, CommandStatePort &commands) : view_(view), commands_(commands) {}
+    explicit PacketViewTarget(PacketView &view) : view_(view) {}
 
+    // The view checks its menu items itself.
     void OnCommand(int id) override {
         if (const int level = LevelOfCommand(id); level != 0) {
             view_.ToggleLevel(level);
-            commands_.CheckCommand(id, view_.switches().levelShown[static_cast<size_t>(level - 1)]);
             return;
         }
         switch (id) {
-        case kCmdDetails:
-            view_.ToggleDetails();
-            commands_.CheckCommand(id, view_.switches().showDetails);
-            break;
+        case kCmdDetails: view_.ToggleDetails(); break;
         case kCmdOpen: view_.FileOpen(); break;
         case kCmdClose: view_.FileClose(); break;
         case kCmdSave: view_.FileSave(); break;
@@ -72,7 +69,6 @@ public:
 
 private:
     PacketView &view_;
-    CommandStatePort &commands_;
 };
 
 MainWindow::MainWindow(MonitorOptions options, QWidget *parent)
@@ -122,12 +118,8 @@ bool MainWindow::Initialise() {
     ports.dialogs = this;
     view_ = std::make_unique<PacketView>(table_, buffer_, ports, config);
     packetWindow_->AttachView(view_.get());
+    // Checks the view switches' menu items and sets their buttons.
     view_->LoadViewSettings(kQmxKey);
-    const ViewSwitches switches = view_->switches();
-    for (int level = 1; level <= 5; ++level) {
-        CheckCommand(LevelCommand(level), switches.levelShown[static_cast<size_t>(level - 1)]);
-    }
-    CheckCommand(kCmdDetails, switches.showDetails);
     Step("packet window and ring");
 
     table_.LoadDecoders(kQmxKey, &statusForwarder_);
@@ -137,7 +129,7 @@ bool MainWindow::Initialise() {
     // A driver that cannot be connected is not reported: the adapters
     // still list, and a capture then delivers no frames.
     link_->Connect();
-    viewTarget_ = std::make_unique<PacketViewTarget>(*view_, *this);
+    viewTarget_ = std::make_unique<PacketViewTarget>(*view_);
     FramePorts framePorts{this, this, status_, this};
     frame_ = std::make_unique<MonitorFrame>(*link_, framePorts);
     frame_->AddCommandTarget(viewTarget_.get());

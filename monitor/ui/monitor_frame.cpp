@@ -37,11 +37,14 @@ void MonitorFrame::OnCommand(int id, CommandSource source) {
         if (source == CommandSource::Menu) ports_.window->ToggleToolbarButton(id);
         Forward(id);
         break;
-    case CommandAction::CaptureState:
+    case CommandAction::CaptureState: {
+        const bool replay = id != kCmdStop && !replayAdapter_.empty();
+        if (replay) link_.Unbind();
         SetCaptureState(id);
         Forward(id);
-        if (id != kCmdStop) ReplayFromStart();
+        if (replay) ReplayFromStart();
         break;
+    }
     case CommandAction::OpenAdapter:
         OpenAdapter();
         break;
@@ -76,13 +79,10 @@ void MonitorFrame::SetCaptureState(int id) {
 }
 
 // A replay adapter plays its file once, from the bind on; frames that come
-// while no capture runs are dropped. So a capture on a replay adapter binds
-// it again, and the file plays from its start into the capture.
-void MonitorFrame::ReplayFromStart() {
-    if (replayAdapter_.empty()) return;
-    link_.Unbind();
-    link_.Bind(replayAdapter_.c_str());
-}
+// while no capture runs are dropped. So a capture on a replay adapter
+// unbinds it before the capture starts and binds it again after: the file
+// plays from its start into the capture, and nothing of the old play does.
+void MonitorFrame::ReplayFromStart() { link_.Bind(replayAdapter_.c_str()); }
 
 void MonitorFrame::OpenAdapter() {
     std::vector<std::string> entries;
