@@ -21,13 +21,15 @@ struct AdapterEntry {
 
 class CaptureLink {
 public:
-    explicit CaptureLink(CaptureBuffer &buffer);
+    // driverName: the capture driver to connect to ("Sniffer" for the
+    // monitor).
+    explicit CaptureLink(CaptureBuffer &buffer, std::string driverName = "Sniffer");
     // Unbinds and disconnects.
     ~CaptureLink();
     CaptureLink(const CaptureLink &) = delete;
     CaptureLink &operator=(const CaptureLink &) = delete;
 
-    // NmConnectDriver("Sniffer", none, StoreFrame, the ring). 1 or 0; a
+    // NmConnectDriver(driverName, none, StoreFrame, the ring). 1 or 0; a
     // failure is not reported to the user (the adapters still list).
     int Connect();
     // The adapters, each shown as "%s - %s" (name, description).
@@ -46,6 +48,7 @@ public:
 
 private:
     CaptureBuffer &buffer_;
+    std::string driverName_;
     int handle_ = 0;
     bool bound_ = false;
 };

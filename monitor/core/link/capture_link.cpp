@@ -2,17 +2,20 @@
 // unbind for the monitor, and the look at the capture service.
 #include "capture_link.h"
 
+#include <utility>
+
 #include "pktlink.h"
 
 namespace qmx {
 
-CaptureLink::CaptureLink(CaptureBuffer &buffer) : buffer_(buffer) {}
+CaptureLink::CaptureLink(CaptureBuffer &buffer, std::string driverName)
+    : buffer_(buffer), driverName_(std::move(driverName)) {}
 
 CaptureLink::~CaptureLink() { Disconnect(); }
 
 int CaptureLink::Connect() {
     if (handle_ != 0) return 1;
-    handle_ = NmConnectDriver(PKTLINK_DRIVER_NAME, nullptr, CaptureBuffer::StoreFrame, &buffer_);
+    handle_ = NmConnectDriver(driverName_.c_str(), nullptr, CaptureBuffer::StoreFrame, &buffer_);
     return handle_ != 0 ? 1 : 0;
 }
 
