@@ -121,10 +121,26 @@ shot 04-frame-selected
 share=$(red_share 04-frame-selected 800x70+100+555)
 awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "no red bytes in the hex pane ($share)"
 
+# Drag the border between the panes (the hex pane's top edge, 80 pixels
+# above the status bar) 80 pixels up: the band shows while dragging, and the
+# hex pane, taller now, shows the red bytes higher up.
+xdotool mousemove --window "$main" 400 499 mousedown 1
+sleep 0.2
+xdotool mousemove --window "$main" 400 460
+sleep 0.2
+xdotool mousemove --window "$main" 400 419
+sleep 0.4
+shot 05-border-dragged
+xdotool mouseup 1
+sleep 0.5
+shot 06-hex-pane-taller
+share=$(red_share 06-hex-pane-taller 800x70+100+470)
+awk -v s="$share" 'BEGIN { exit !(s > 0.002) }' || fail "the hex pane did not grow ($share)"
+
 xdotool key --window "$main" alt+3
 sleep 0.3
 menu $capture_menu o # St&op
-shot 05-level3-off-stopped
+shot 07-level3-off-stopped
 
 menu $file_menu a Return
 wait_for 50 find_window '^Save As$' || fail "no Save As dialog"
@@ -162,7 +178,7 @@ dialog_keys "$dialog" key Return
 wait_for 50 title_is 'Zephrane Network Monitor - [monday.qmx]' ||
   fail "caption after Open: $(xdotool getwindowname "$main")"
 sleep 1.5
-shot 06-file-reopened
+shot 08-file-reopened
 
 menu $file_menu a a Return
 wait_for 50 find_window '^Open Adapter$' || fail "no Open Adapter dialog"
@@ -171,7 +187,7 @@ wait_for 50 test -e "$XDG_RUNTIME_DIR/zephrane/Sniffer.sock" || fail "no capture
 kill -SEGV "$qmx_pid"
 wait_for 100 find_window '^QMX$' || fail "no fault box"
 sleep 0.5
-shot 07-fault-box
+shot 09-fault-box
 # The fault has shut the connection: the capture service ends while the box is up.
 wait_for 100 bash -c "! test -e '$XDG_RUNTIME_DIR/zephrane/Sniffer.sock'" || fail "the capture service still runs"
 dialog_keys "$(find_window '^QMX$')" key Return

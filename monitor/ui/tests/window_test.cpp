@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -26,6 +28,7 @@
 
 #include "capture_reader.h"
 #include "command_table.h"
+#include "help_window.h"
 #include "main_window.h"
 #include "monitor_settings.h"
 #include "packet_window.h"
@@ -328,6 +331,76 @@ TEST_F(WindowTest, SaveAsAndOpenRoundTripThroughRealFiles) {
     menu(kCmdClose)->trigger();
     EXPECT_EQ(window_->windowTitle(), "Zephrane Network Monitor");
     EXPECT_FALSE(menu(kCmdPrint)->isEnabled());
+}
+
+TEST_F(WindowTest, TheRowLimitKeepsTheNewestFramesWhileCapturingToScreen) {
+    ASSERT_EQ(reg::RegWriteDword(kQmxKey, "MaxScreenRows", 10), 0);
+    Start();
+    OpenAdapter();
+    menu(kCmdToScreen)->trigger();
+    // The last frame's row is there once all have come; the oldest are gone.
+    const QString last = QString::asprintf("%8d  ", demoFrames_);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int n = model()->rowCount();
+            return n > 0 && model()->data(model()->index(n - 1, 0), Qt::DisplayRole).toString().startsWith(last);
+        },
+        20000));
+    const int rows = model()->rowCount();
+    EXPECT_TRUE(rows == 9 || rows == 10) << rows;
+    const QString oldest = QString::asprintf("%8d  ", demoFrames_ - rows + 1);
+    EXPECT_TRUE(model()->data(model()->index(0, 0), Qt::DisplayRole).toString().startsWith(oldest));
+}
+
+TEST_F(WindowTest, AFileIsReadPageByPageWithShiftPageDownAndUp) {
+    ASSERT_EQ(reg::RegWriteDword(kQmxKey, "MaxDiskRows", 10), 0);
+    Start();
+    auto firstRow = [&] { return model()->data(model()->index(0, 0), Qt::DisplayRole).toString(); };
+    auto pageShown = [&](int rows, int first) {
+        return QTest::qWaitFor(
+            [&] {
+                return !window_->packetView()->pageBeingRead() && model()->rowCount() == rows &&
+                       firstRow().startsWith(QString::asprintf("%8d  ", first));
+            },
+            10000);
+    };
+    ChooseFile(kDemo);
+    menu(kCmdOpen)->trigger();
+    ASSERT_TRUE(pageShown(10, 1)) << model()->rowCount() << " " << firstRow().toStdString();
+    QTreeView *tree = window_->packetWindow()->tree();
+    QTest::keyClick(tree, Qt::Key_PageDown, Qt::ShiftModifier);
+    ASSERT_TRUE(pageShown(10, 11)) << firstRow().toStdString();
+    QTest::keyClick(tree, Qt::Key_PageDown, Qt::ShiftModifier);
+    ASSERT_TRUE(pageShown(10, 21)) << firstRow().toStdString();
+    QTest::keyClick(tree, Qt::Key_PageDown, Qt::ShiftModifier);
+    ASSERT_TRUE(pageShown(demoFrames_ - 30, 31)) << firstRow().toStdString();
+    // The file has ended: there is no next page.
+    QTest::keyClick(tree, Qt::Key_PageDown, Qt::ShiftModifier);
+    QTest::qWait(100);
+    ASSERT_TRUE(pageShown(demoFrames_ - 30, 31)) << firstRow().toStdString();
+    QTest::keyClick(tree, Qt::Key_PageUp, Qt::ShiftModifier);
+    ASSERT_TRUE(pageShown(10, 21)) << firstRow().toStdString();
+    // Page Up without Shift keeps its meaning in the tree: the page stays.
+    QTest::keyClick(tree, Qt::Key_PageUp);
+    QTest::qWait(100);
+    EXPECT_TRUE(firstRow().startsWith(QString::asprintf("%8d  ", 21)));
+}
+
+TEST_F(WindowTest, HelpTopicsAndAbout) {
+    Start();
+    menu(kCmdHelpTopics)->trigger();
+    auto *help = window_->findChild<HelpWindow *>("HelpWindow");
+    ASSERT_NE(help, nullptr) << "help pages missing at " << HelpContentsPath().toStdString();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->browser()->documentTitle(), "QMX Help: Contents");
+    EXPECT_TRUE(help->browser()->toPlainText().contains("Capturing frames"));
+    QString version;
+    OnNextDialog([&version](QWidget *dialog) {
+        if (auto *text = dialog->findChild<QLineEdit *>("versionText")) version = text->text();
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    menu(kCmdAbout)->trigger();
+    EXPECT_EQ(version, "Version 1.0");
 }
 
 TEST_F(WindowTest, QmxRectPlacesTheWindowAndIsWrittenBackAtTheEnd) {
