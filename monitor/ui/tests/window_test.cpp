@@ -78,6 +78,17 @@ void ChooseFile(const std::string &path) {
     });
 }
 
+// A value of the monitor's key, "" or 0 when it cannot be read.
+std::string StoredText(const char *name) {
+    char text[64];
+    return reg::RegReadString(kQmxKey, name, nullptr, text, sizeof text) == 0 ? text : "";
+}
+uint32_t StoredNumber(const char *name) {
+    uint32_t value = 0;
+    reg::RegReadDword(kQmxKey, name, &value);
+    return value;
+}
+
 std::string ReadAll(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -156,14 +167,9 @@ TEST_F(WindowTest, StartsInOrderAndWritesItsSettings) {
     const std::vector<std::string> expected = {"platform", "toolbar and status bar", "Build", "MaxScreenRows",
                                                "packet window and ring", "decoders", "driver", "shown"};
     EXPECT_EQ(window_->startupSteps(), expected);
-    char build[16];
-    ASSERT_EQ(reg::RegReadString(kQmxKey, "Build", nullptr, build, sizeof build), 0);
-    EXPECT_STREQ(build, "0007");
-    uint32_t rows = 0;
-    ASSERT_EQ(reg::RegReadDword(kQmxKey, "MaxScreenRows", &rows), 0);
-    EXPECT_EQ(rows, 1000u);
-    ASSERT_EQ(reg::RegReadDword(kQmxKey, "MaxDiskRows", &rows), 0);
-    EXPECT_EQ(rows, 500u);
+    EXPECT_EQ(StoredText("Build"), "0007");
+    EXPECT_EQ(StoredNumber("MaxScreenRows"), 1000u);
+    EXPECT_EQ(StoredNumber("MaxDiskRows"), 500u);
     EXPECT_EQ(window_->captureBuffer().capacity(), 1000u);
     EXPECT_GT(window_->parserTable().entryCount(), 0);
     EXPECT_FALSE(menu(kCmdPrint)->isEnabled());
@@ -246,9 +252,7 @@ TEST_F(WindowTest, AltThreeTogglesLevelThreeAndItsButtonAndAClickTogglesOnce) {
     // The switches are kept for the next start.
     window_->close();
     window_->Shutdown();
-    char text[16];
-    ASSERT_EQ(reg::RegReadString(kQmxKey, "ViewLevel", nullptr, text, sizeof text), 0);
-    EXPECT_STREQ(text, "1111111");
+    EXPECT_EQ(StoredText("ViewLevel"), "1111111");
     uint32_t details = 1;
     ASSERT_EQ(reg::RegReadDword(kQmxKey, "ViewDetails", &details), 0);
     EXPECT_EQ(details, 0u);
@@ -409,9 +413,7 @@ TEST_F(WindowTest, QmxRectPlacesTheWindowAndIsWrittenBackAtTheEnd) {
     EXPECT_EQ(window_->geometry(), QRect(100, 50, 800, 600));
     window_->setGeometry(120, 60, 700, 500);
     window_->close();
-    char text[64];
-    ASSERT_EQ(reg::RegReadString(kQmxKey, "QmxRect", nullptr, text, sizeof text), 0);
-    EXPECT_STREQ(text, "L120T60R820B560");
+    EXPECT_EQ(StoredText("QmxRect"), "L120T60R820B560");
 }
 
 TEST_F(WindowTest, AWindowAtTheLeftEdgeLeavesQmxRectUnchanged) {
@@ -419,9 +421,7 @@ TEST_F(WindowTest, AWindowAtTheLeftEdgeLeavesQmxRectUnchanged) {
     Start();
     window_->setGeometry(0, 60, 700, 500);
     window_->close();
-    char text[64];
-    ASSERT_EQ(reg::RegReadString(kQmxKey, "QmxRect", nullptr, text, sizeof text), 0);
-    EXPECT_STREQ(text, "L100T50R900B650");
+    EXPECT_EQ(StoredText("QmxRect"), "L100T50R900B650");
 }
 
 TEST_F(WindowTest, ExitWithAnAdapterOpenClosesItFirst) {
