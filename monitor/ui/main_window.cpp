@@ -21,7 +21,6 @@
 #include "help_window.h"
 #include "monitor_settings.h"
 #include "packet_window.h"
-#include "view_settings.h"
 
 namespace qmx::ui {
 
