@@ -153,6 +153,7 @@ void MainWindow::Shutdown() {
     }
     if (view_) {
         view_->SaveViewSettings(kQmxKey);
+        packetWindow_->DetachView();
         view_.reset();
     }
 }
