@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 #include "capture_reader.h"
@@ -55,16 +56,19 @@ int FramesIn(const char *path) {
     return n;
 }
 
-// Acts on the next modal dialog as soon as it is shown.
+// Acts on the next modal dialog as soon as it is shown (looking for it for
+// at most 10 seconds, so that a dialog that never comes cannot reach into a
+// later test).
 void OnNextDialog(std::function<void(QWidget *)> act) {
     auto *timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
         QWidget *dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr) return;
+        if (dialog == nullptr && ++*ticks < 500) return;
         timer->stop();
         timer->deleteLater();
-        act(dialog);
+        if (dialog != nullptr) act(dialog);
     });
     timer->start();
 }
