@@ -3,7 +3,8 @@
 # opens the replay adapter from the File menu, captures to screen, clicks a
 # frame, switches level 3 off with Alt+3, stops, saves with Save As, checks
 # that a second start only brings the first forward, ends qmx with SIGTERM
-# (settings written), reopens the saved file, and shows the fault box.
+# (settings written), reopens the saved file, shows About and the help, and
+# the fault box.
 # Screenshots go to BUILD_DIR/screenshots. Exit 77 (skipped) without Xvfb.
 #
 # usage: qmx_on_xvfb.sh BUILD_DIR SOURCE_DIR
@@ -96,6 +97,7 @@ dialog_keys() {
 }
 file_menu=20
 capture_menu=150
+help_menu=200
 
 # ---- first run: capture, select, switch, save ----
 start_qmx
@@ -184,10 +186,19 @@ menu $file_menu a a Return
 wait_for 50 find_window '^Open Adapter$' || fail "no Open Adapter dialog"
 dialog_keys "$(find_window '^Open Adapter$')" key Return
 wait_for 50 test -e "$XDG_RUNTIME_DIR/zephrane/Sniffer.sock" || fail "no capture service"
+# The help window opens over the menus: it comes last.
+menu $help_menu a # &About...
+wait_for 50 find_window '^About QMX$' || fail "no About dialog"
+shot 09-about
+dialog_keys "$(find_window '^About QMX$')" key Return
+menu $help_menu h # &Help Topics
+wait_for 50 find_window '^QMX Help$' || fail "no help window"
+sleep 0.5
+shot 10-help
 kill -SEGV "$qmx_pid"
 wait_for 100 find_window '^QMX$' || fail "no fault box"
 sleep 0.5
-shot 09-fault-box
+shot 11-fault-box
 # The fault has shut the connection: the capture service ends while the box is up.
 wait_for 100 bash -c "! test -e '$XDG_RUNTIME_DIR/zephrane/Sniffer.sock'" || fail "the capture service still runs"
 dialog_keys "$(find_window '^QMX$')" key Return
