@@ -24,8 +24,9 @@ mkdir -p "$shots"
 xvfb_pid=""
 qmx_pid=""
 cleanup() {
-  [[ -n $qmx_pid ]] && kill "$qmx_pid" 2>/dev/null && wait "$qmx_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  set +e # a process that has ended already must not stop the cleanup
+  if [[ -n $qmx_pid ]]; then kill "$qmx_pid" 2>/dev/null; wait "$qmx_pid" 2>/dev/null; fi
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
