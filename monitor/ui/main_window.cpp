@@ -21,6 +21,7 @@
 #include "help_window.h"
 #include "monitor_settings.h"
 #include "packet_window.h"
+#include "shipped_decoders.h"
 
 namespace qmx::ui {
 
@@ -121,7 +122,15 @@ bool MainWindow::Initialise() {
     view_->LoadViewSettings(kQmxKey);
     Step("packet window and ring");
 
+    // The first start registers the decoders shipped beside the program;
+    // said after the loading's own text, so that it is the one that stays.
+    std::string registration;
+    const ShippedDecoders shipped = RegisterShippedDecoders(kQmxKey, &registration);
     table_.LoadDecoders(kQmxKey, &statusForwarder_);
+    if (shipped != ShippedDecoders::AlreadyListed) statusForwarder_.ShowStatus(registration.c_str());
+    // A decoder that makes no progress is named on the status line, from
+    // whichever thread decodes.
+    table_.SetStatusSink(&statusForwarder_);
     Step("decoders");
 
     link_ = std::make_unique<CaptureLink>(buffer_);
