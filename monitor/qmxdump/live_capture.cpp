@@ -14,7 +14,7 @@
 #include <optional>
 #include <span>
 
-#include "capture_file.h"
+#include "capture_record_writer.h"
 #include "decoded_rows.h"
 #include "pktlink.h"
 #include "stop_signals.h"
@@ -34,7 +34,7 @@ public:
     // Set by the main thread before the bind; then used by the reader
     // thread alone until the unbind. Exactly one of them is set.
     DecodedRows *rows = nullptr;
-    CaptureFileWriter *file = nullptr;
+    CaptureRecordWriter *file = nullptr;
     uint32_t limit = UINT32_MAX;
 
     static int OnFrame(void *context, uint32_t sequence, uint32_t timestamp, const uint8_t *data, uint32_t length) {
@@ -43,6 +43,13 @@ public:
         state->Take(sequence, timestamp, std::span<const uint8_t>(data, length));
         state->inCallback_.store(false);
         return 0;
+    }
+
+    // The writer's fault handler, on whichever thread met the fault.
+    static void OnFault(void *context, WriterFault fault, int error) {
+        auto *state = static_cast<CaptureState *>(context);
+        state->writeError_.store(fault == WriterFault::FileRemoved ? ENOENT : error);
+        state->finished_.store(true);
     }
 
     // Read by the main thread.
@@ -65,8 +72,9 @@ private:
             // Each frame's rows go out whole and at once.
             written = rows->Flush();
         } else {
-            written = file->WriteCaptureRecord(sequence, timestamp, frame) == 1;
-            if (!written) writeError_.store(errno);
+            // Buffered: a fault may come from the writer's flusher too,
+            // and is kept by OnFault.
+            written = file->Write(sequence, timestamp, frame) == 1;
         }
         if (written) taken_.store(n + 1);
         if (!written || n + 1 >= limit) finished_.store(true);
@@ -118,8 +126,9 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     StopSignals signals;
     const char *adapter = options.liveAdapter.c_str();
     std::optional<DecodedRows> rows;
-    CaptureFileWriter file;
+    CaptureRecordWriter file;
     CaptureState state;
+    file.SetFaultHandler(CaptureState::OnFault, &state);
     if (options.countGiven) state.limit = options.count;
     // The decoder table is complete before any frame can arrive.
     if (options.writeQmx.empty()) {
@@ -136,8 +145,9 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     }
     // Created just before the bind, so that its header holds the start of
     // the capture: the frames' times count from midnight of the bind's day.
-    if (state.file != nullptr && file.CreateCaptureFile(options.writeQmx.c_str()) == 0) {
-        std::fprintf(err, "qmxdump: cannot create %s: %s\n", options.writeQmx.c_str(), std::strerror(errno));
+    int createError = 0;
+    if (state.file != nullptr && file.Create(options.writeQmx.c_str(), &createError) == 0) {
+        std::fprintf(err, "qmxdump: cannot create %s: %s\n", options.writeQmx.c_str(), std::strerror(createError));
         NmDisconnectDriver(handle);
         return kExitFile;
     }
@@ -182,10 +192,11 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
         std::fprintf(err, "qmxdump: %u frame(s) captured\n", state.taken());
         return result;
     }
-    // A failed write keeps the file: the records before it are whole, and a
-    // reader leaves out a last record cut short.
+    // A failed write keeps the file: the writer has cut it back to its last
+    // whole record.
+    const int closed = file.Close();
     const int writeError = state.writeError();
-    if (file.Close() == 0 && writeError == 0) {
+    if (closed == 0 && writeError == 0) {
         std::fprintf(err, "qmxdump: cannot write %s: %s\n", options.writeQmx.c_str(), std::strerror(errno));
         result = kExitFile;
     }

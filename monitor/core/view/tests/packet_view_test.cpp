@@ -1,0 +1,593 @@
+// packet_view_test.cpp - the packet view's logic through fakes of the
+// window: capture modes and counters, the per-frame path into the ring,
+// the file and the rows, the file view's pages and commands, selection with
+// the hex pane, the view switches, and the faults of the capture file.
+//
+// Frames follow the test plug-ins' format: LNK (level 1, two type bytes)
+// takes any frame; "00 01 07 00 ..." adds NET (level 3) and APP (level 5).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture_bytes.h"
+#include "capture_reader.h"
+#include "chain_fixture.h"
+#include "fake_window.h"
+#include "hex_view.h"
+#include "monitor_commands.h"
+#include "packet_view.h"
+#include "small_tmpfs.h"
+#include "view_settings.h"
+#include "zephrane/registry.h"
+
+namespace {
+
+using namespace qmx;
+using qmx::testing::FakeWindow;
+using qmx::testing::Hex;
+using qmx::testing::TempDir;
+
+std::string TestPlugin(const char *name) { return std::string(QMX_TEST_PLUGIN_DIR) + "/" + name + ".so"; }
+
+// LNK, NET protocol 7, APP with the rest: five rows with details.
+std::vector<uint8_t> FullFrame(uint32_t number, size_t length = 60) {
+    std::vector<uint8_t> frame = Hex("00 01 07 00");
+    while (frame.size() < length) frame.push_back(static_cast<uint8_t>('a' + (number + frame.size()) % 26));
+    return frame;
+}
+
+// A capture file of `count` full frames numbered from `first`.
+std::vector<uint8_t> CaptureOf(uint32_t count, uint32_t first = 1, bool header = true) {
+    std::vector<uint8_t> bytes;
+    if (header) {
+        bytes.assign(kCaptureHeaderSize, 0);
+        std::copy(std::begin(kCaptureMagic), std::end(kCaptureMagic), bytes.begin());
+    }
+    for (uint32_t n = first; n < first + count; ++n) qmx::testing::AppendRecord(bytes, n, n * 10, FullFrame(n));
+    return bytes;
+}
+
+class PacketViewTest : public ::testing::Test {
+protected:
+    void Make(uint32_t maxScreenRows = 1000, uint32_t rowsPerPage = 500, std::string workingFile = "") {
+        view.reset();
+        ASSERT_EQ(buffer.AllocateBuffer(maxScreenRows, &window), 0);
+        PacketViewConfig config;
+        config.maxScreenRows = maxScreenRows;
+        config.rowsPerPage = rowsPerPage;
+        config.workingFile = workingFile.empty() ? dir.file("ethernet.cap") : workingFile;
+        view = std::make_unique<PacketView>(chain.table(), buffer, window.ports(), config);
+    }
+    void Deliver(uint32_t sequence, const std::vector<uint8_t> &frame) {
+        CaptureBuffer::StoreFrame(&buffer, sequence, sequence * 10, frame.data(), static_cast<uint32_t>(frame.size()));
+    }
+    // The frame numbers of the top-level rows shown, once pending rows are applied.
+    std::vector<uint32_t> ShownNumbers() {
+        view->rows().Apply(nullptr);
+        std::vector<uint32_t> numbers;
+        for (uint32_t r = 0; r < view->rows().RootRows(); ++r) {
+            RowInfo info;
+            view->rows().Info(view->rows().Root(r), &info);
+            numbers.push_back(static_cast<uint32_t>(std::strtoul(info.text.c_str(), nullptr, 10)));
+        }
+        return numbers;
+    }
+    static std::vector<uint32_t> Range(uint32_t first, uint32_t last) {
+        std::vector<uint32_t> out;
+        for (uint32_t n = first; n <= last; ++n) out.push_back(n);
+        return out;
+    }
+    size_t RowsPerFullFrame() {
+        return chain.Decode(FullFrame(1)).size();
+    }
+    bool StatusContains(const std::string &text) {
+        for (const auto &s : window.Status0())
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+    int StatusCount(const std::string &text) {
+        int n = 0;
+        for (const auto &s : window.Status0()) n += s.find(text) != std::string::npos;
+        return n;
+    }
+
+    TempDir dir;
+    qmx::testing::DecoderChain chain{{TestPlugin("tp_link"), TestPlugin("tp_net"), TestPlugin("tp_app")}};
+    FakeWindow window;
+    CaptureBuffer buffer;
+    std::unique_ptr<PacketView> view;
+};
+
+TEST_F(PacketViewTest, DiskCounterStartsAtOneAndScreenCounterContinues) {
+    Make();
+    window.recordPart1 = true;
+    view->CaptureToScreen();
+    for (uint32_t n = 1; n <= 3; ++n) Deliver(n, FullFrame(n));
+    view->StopCapture();
+    view->CaptureToDisk();
+    for (uint32_t n = 1; n <= 2; ++n) Deliver(n, FullFrame(n));
+    view->StopCapture();
+    view->CaptureToScreen();
+    Deliver(9, FullFrame(9));
+    view->StopCapture();
+    EXPECT_EQ(window.Status1(),
+              (std::vector<std::string>{"Screen", "0", "1", "2", "Disk", "1", "2", "Screen", "3"}));
+    // The file holds the last capture only.
+    qmx::CaptureReader reader;
+    std::string error;
+    ASSERT_EQ(reader.Open(dir.file("ethernet.cap").c_str(), &error), 1);
+    CaptureFrame frame;
+    ASSERT_EQ(reader.Next(&frame), ReadStatus::Frame);
+    EXPECT_EQ(frame.sequence, 9u);
+    EXPECT_EQ(reader.Next(&frame), ReadStatus::End);
+}
+
+TEST_F(PacketViewTest, DiskCaptureWritesRecordsAndShowsNoRows) {
+    Make();
+    view->CaptureToDisk();
+    for (uint32_t n = 1; n <= 5; ++n) Deliver(n, FullFrame(n));
+    EXPECT_EQ(buffer.count(), 0u); // delivered, not stored
+    view->StopCapture();
+    EXPECT_TRUE(ShownNumbers().empty());
+    qmx::CaptureReader reader;
+    std::string error;
+    ASSERT_EQ(reader.Open(dir.file("ethernet.cap").c_str(), &error), 1);
+    CaptureFrame frame;
+    for (uint32_t n = 1; n <= 5; ++n) {
+        ASSERT_EQ(reader.Next(&frame), ReadStatus::Frame);
+        EXPECT_EQ(frame.sequence, n);
+        EXPECT_EQ(frame.timestamp, n * 10);
+    }
+}
+
+TEST_F(PacketViewTest, FramesAreDroppedWhileIdleOrViewingAFile) {
+    Make();
+    Deliver(1, FullFrame(1));
+    qmx::testing::WriteFile(dir.file("view.qmx"), CaptureOf(3));
+    window.openAnswer = dir.file("view.qmx");
+    view->FileOpen();
+    view->WaitForPage();
+    Deliver(2, FullFrame(2));
+    EXPECT_EQ(buffer.count(), 0u);
+    EXPECT_EQ(view->frameCounter(), 0u);
+    EXPECT_EQ(ShownNumbers(), Range(1, 3)); // the file's rows only
+}
+
+TEST_F(PacketViewTest, ZeroScreenRowsDropEveryFrameInBothModes) {
+    Make(0);
+    for (bool toDisk : {false, true}) {
+        toDisk ? view->CaptureToDisk() : view->CaptureToScreen();
+        Deliver(1, FullFrame(1));
+        view->StopCapture();
+    }
+    EXPECT_TRUE(ShownNumbers().empty());
+    EXPECT_EQ(std::filesystem::file_size(dir.file("ethernet.cap")), kCaptureHeaderSize);
+}
+
+TEST_F(PacketViewTest, LongFrameKeepsAllBytesInTheFileAnd1514InTheRing) {
+    Make();
+    view->CaptureToScreen();
+    Deliver(1, FullFrame(1, 1600));
+    uint8_t data[1514];
+    uint32_t sequence = 0, timestamp = 0, length = sizeof data;
+    ASSERT_EQ(view->ReadFrame(0, &sequence, &timestamp, data, &length), 1);
+    EXPECT_EQ(length, 1514u);
+    EXPECT_EQ(sequence, 1u);
+    view->StopCapture();
+    qmx::CaptureReader reader;
+    std::string error;
+    ASSERT_EQ(reader.Open(dir.file("ethernet.cap").c_str(), &error), 1);
+    CaptureFrame frame;
+    ASSERT_EQ(reader.Next(&frame), ReadStatus::Frame);
+    EXPECT_EQ(frame.storedLength, 1600u);
+}
+
+TEST_F(PacketViewTest, StartingACaptureClearsThePanesAfterOneHundredMilliseconds) {
+    Make();
+    view->CaptureToScreen();
+    Deliver(1, FullFrame(1));
+    EXPECT_EQ(ShownNumbers(), Range(1, 1));
+    view->StopCapture();
+    const int clearsBefore = window.clearSelectionCalls;
+    const auto start = std::chrono::steady_clock::now();
+    view->CaptureToScreen();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(100));
+    EXPECT_GE(window.dispatchCalls, 2);
+    EXPECT_EQ(window.clearSelectionCalls, clearsBefore + 1);
+    EXPECT_TRUE(ShownNumbers().empty());
+    const auto status = window.Status0();
+    ASSERT_GE(status.size(), 2u);
+    EXPECT_EQ(status[status.size() - 2], "Clearing ...");
+    EXPECT_EQ(status.back(), "");
+    EXPECT_EQ(window.Last1(), "Screen");
+    EXPECT_EQ(window.hexText, "");
+    EXPECT_EQ(window.enabled.back(), std::make_pair(static_cast<int>(kCmdPrint), true));
+    EXPECT_EQ(view->mode(), MODE_SCREEN);
+    EXPECT_EQ(view->fileName(), "");
+}
+
+TEST_F(PacketViewTest, CaptureStartedWhileAFileIsViewedGetsNoRowOfThatFile) {
+    qmx::testing::WriteFile(dir.file("big.qmx"), CaptureOf(4000, 1));
+    Make(1000, 4000);
+    window.openAnswer = dir.file("big.qmx");
+    view->FileOpen();
+    view->CaptureToScreen(); // while the page is (most likely) still read
+    EXPECT_FALSE(view->pageBeingRead());
+    for (uint32_t n = 90001; n <= 90003; ++n) Deliver(n, FullFrame(n));
+    EXPECT_EQ(ShownNumbers(), Range(90001, 90003));
+    EXPECT_TRUE(StatusContains("Clearing ..."));
+    EXPECT_EQ(window.caption, "Zephrane Network Monitor");
+    EXPECT_EQ(view->currentFileName(), "");
+    // The redrawing the page switched off (none here: no Shift) is never left off.
+    for (bool on : window.Redraw()) EXPECT_TRUE(on);
+}
+
+TEST_F(PacketViewTest, PagesOfTwelveHundredRecords) {
+    qmx::testing::WriteFile(dir.file("f.qmx"), CaptureOf(1200));
+    Make(1000, 500);
+    window.openAnswer = dir.file("f.qmx");
+    view->FileOpen();
+    view->WaitForPage();
+    EXPECT_EQ(ShownNumbers(), Range(1, 500));
+    EXPECT_EQ(window.caption, "Zephrane Network Monitor - [f.qmx]");
+    EXPECT_EQ(window.Status0().back(), "Done");
+    EXPECT_TRUE(StatusContains("Parsing capture data..."));
+    EXPECT_EQ(window.Last1(), "500");
+    EXPECT_EQ(window.selectFirstCalls.load(), 1);
+
+    view->NextPage();
+    view->WaitForPage();
+    EXPECT_EQ(ShownNumbers(), Range(501, 1000));
+    view->NextPage();
+    view->WaitForPage();
+    EXPECT_EQ(ShownNumbers(), Range(1001, 1200));
+    EXPECT_EQ(view->pager().pageStart(3), -1);
+    view->NextPage();
+    view->WaitForPage();
+    EXPECT_EQ(view->pager().currentPage(), 2);
+    EXPECT_EQ(ShownNumbers(), Range(1001, 1200));
+    view->PreviousPage();
+    view->WaitForPage();
+    EXPECT_EQ(ShownNumbers(), Range(501, 1000));
+
+    // Rows of a viewed frame find it again by its record's offset.
+    uint8_t data[1514];
+    uint32_t sequence = 0, timestamp = 0, length = sizeof data;
+    const int32_t key = view->rows().ItemData(view->rows().Root(0));
+    ASSERT_EQ(view->ReadFrame(key, &sequence, &timestamp, data, &length), 1);
+    EXPECT_EQ(sequence, 501u);
+    EXPECT_EQ(key, static_cast<int32_t>(32 + 500 * (12 + 60)));
+    EXPECT_EQ(view->ReadFrame(-1, &sequence, &timestamp, data, &length), 0);
+}
+
+TEST_F(PacketViewTest, FileOfExactlyOnePageHasAnEmptySecondPage) {
+    qmx::testing::WriteFile(dir.file("f.qmx"), CaptureOf(500));
+    Make(1000, 500);
+    view->OpenCaptureView(dir.file("f.qmx").c_str(), PageRequest::First);
+    view->WaitForPage();
+    EXPECT_EQ(view->pager().pageStart(1), static_cast<int64_t>(32 + 500 * 72));
+    view->NextPage();
+    view->WaitForPage();
+    EXPECT_EQ(view->pager().currentPage(), 1);
+    EXPECT_TRUE(ShownNumbers().empty());
+    view->NextPage();
+    view->WaitForPage();
+    EXPECT_EQ(view->pager().currentPage(), 1);
+}
+
+TEST_F(PacketViewTest, PreviousOnTheFirstPageAndRequestsWithoutAFileDoNothing) {
+    Make();
+    view->NextPage(); // no file
+    EXPECT_FALSE(view->pageBeingRead());
+    EXPECT_EQ(window.focusCalls, 0);
+    qmx::testing::WriteFile(dir.file("f.qmx"), CaptureOf(3));
+    view->OpenCaptureView(dir.file("f.qmx").c_str(), PageRequest::First);
+    view->WaitForPage();
+    const auto statusBefore = window.Status0().size();
+    view->PreviousPage();
+    EXPECT_FALSE(view->pageBeingRead());
+    EXPECT_EQ(window.Status0().size(), statusBefore);
+    EXPECT_EQ(ShownNumbers(), Range(1, 3));
+}
+
+TEST_F(PacketViewTest, FileWithoutTheMagicIsReadAsRecordsFromOffsetZero) {
+    qmx::testing::WriteFile(dir.file("bare.cap"), CaptureOf(4, 7, false));
+    Make();
+    view->OpenCaptureView(dir.file("bare.cap").c_str(), PageRequest::First);
+    view->WaitForPage();
+    EXPECT_EQ(ShownNumbers(), Range(7, 10));
+    EXPECT_EQ(view->rows().ItemData(view->rows().Root(0)), 0);
+}
+
+TEST_F(PacketViewTest, FileCutShortEndsThePageWithAMessage) {
+    auto bytes = CaptureOf(10);
+    bytes.resize(bytes.size() - 30);
+    qmx::testing::WriteFile(dir.file("cut.qmx"), bytes);
+    Make();
+    view->OpenCaptureView(dir.file("cut.qmx").c_str(), PageRequest::First);
+    view->WaitForPage();
+    EXPECT_EQ(ShownNumbers(), Range(1, 9));
+    EXPECT_NE(window.Status0().back().find("ends inside the frame at offset"), std::string::npos);
+    EXPECT_EQ(view->pager().pageStart(1), -1);
+}
+
+TEST_F(PacketViewTest, FileThatCannotBeOpenedLeavesTheViewEmpty) {
+    Make();
+    view->OpenCaptureView(dir.file("missing.qmx").c_str(), PageRequest::First);
+    EXPECT_FALSE(view->pageBeingRead());
+    EXPECT_EQ(view->fileName(), "");
+    EXPECT_TRUE(ShownNumbers().empty());
+}
+
+TEST_F(PacketViewTest, SaveAsAppendsQmxOnlyWhenThePathHasNoDot) {
+    Make();
+    view->CaptureToScreen();
+    Deliver(1, FullFrame(1));
+    view->StopCapture();
+    const auto working = qmx::testing::ReadFile(dir.file("ethernet.cap"));
+    std::filesystem::create_directory(dir.file("archive.old"));
+    struct Case {
+        std::string answer, written;
+    };
+    const Case cases[] = {
+        {dir.file("monday"), dir.file("monday.qmx")},
+        {dir.file("archive.old/monday"), dir.file("archive.old/monday")},
+        {dir.file("tuesday.cap"), dir.file("tuesday.cap")},
+    };
+    for (const Case &c : cases) {
+        window.saveAnswer = c.answer;
+        view->FileSaveAs();
+        EXPECT_EQ(qmx::testing::ReadFile(c.written), working) << c.answer;
+        EXPECT_EQ(view->currentFileName(), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("archive.old/monday.qmx")));
+}
+
+TEST_F(PacketViewTest, SaveWithoutAFileNameAsksLikeSaveAs) {
+    Make();
+    view->CaptureToDisk();
+    Deliver(1, FullFrame(1));
+    view->StopCapture();
+    window.saveAnswer = dir.file("kept");
+    view->FileSave();
+    EXPECT_EQ(window.saveDialogs, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("kept.qmx")));
+
+    // After Open, Save copies the working file over the file opened.
+    qmx::testing::WriteFile(dir.file("old.qmx"), CaptureOf(2));
+    window.openAnswer = dir.file("old.qmx");
+    view->FileOpen();
+    view->WaitForPage();
+    view->FileSave();
+    EXPECT_EQ(window.saveDialogs, 1);
+    EXPECT_EQ(qmx::testing::ReadFile(dir.file("old.qmx")), qmx::testing::ReadFile(dir.file("ethernet.cap")));
+}
+
+TEST_F(PacketViewTest, SavingTheWorkingFileOntoItselfKeepsIt) {
+    Make();
+    view->CaptureToScreen();
+    for (uint32_t n = 1; n <= 3; ++n) Deliver(n, FullFrame(n));
+    view->StopCapture();
+    const auto before = qmx::testing::ReadFile(dir.file("ethernet.cap"));
+    ASSERT_GT(before.size(), kCaptureHeaderSize);
+    window.openAnswer = dir.file("ethernet.cap");
+    view->FileOpen();
+    view->WaitForPage();
+    view->FileSave();
+    EXPECT_EQ(qmx::testing::ReadFile(dir.file("ethernet.cap")), before);
+}
+
+TEST_F(PacketViewTest, SelectionShowsTheDumpHighlightsAndTextData) {
+    Make();
+    view->CaptureToScreen();
+    const auto frame = FullFrame(5, 40);
+    Deliver(5, frame);
+    RowHandle root = view->rows().lastInserted();
+    root = view->rows().TopLevelOf(root);
+    // An NNTP-like text row under the frame's last layer.
+    view->rows().InsertRow(root, "Text Data", 0, PackItemData(4, 36));
+    view->rows().Apply(nullptr);
+
+    view->OnRowSelected(root);
+    EXPECT_EQ(window.hexText, HexDumpText(frame));
+    EXPECT_EQ(window.highlights, HighlightRanges(0, 2)); // LNK's two bytes
+    EXPECT_EQ(view->shownFrame(), 0);
+    EXPECT_EQ(window.Last1(), "5");
+
+    // A detail of the shown frame: highlighted, not read again.
+    const RowHandle typeLine = view->rows().Child(root, 0);
+    window.hexText = "unchanged";
+    view->OnRowSelected(typeLine);
+    EXPECT_EQ(window.hexText, "unchanged");
+    EXPECT_EQ(window.highlights, HighlightRanges(0, 2));
+
+    const RowHandle text = view->rows().Child(root, view->rows().ChildCount(root) - 1);
+    view->OnRowSelected(text);
+    EXPECT_EQ(window.hexText, TextFromOffset(frame, 4));
+    EXPECT_EQ(view->shownFrame(), -1);
+
+    view->OnRowSelected(root);
+    EXPECT_EQ(window.hexText, HexDumpText(frame));
+    EXPECT_EQ(view->shownFrame(), 0);
+}
+
+TEST_F(PacketViewTest, SelectingARowWhoseFrameIsGoneChangesNothing) {
+    Make(2);
+    view->CaptureToScreen();
+    for (uint32_t n = 1; n <= 3; ++n) Deliver(n, FullFrame(n));
+    view->rows().Apply(nullptr);
+    view->StopCapture();
+    // A top-level row whose key is not a stored frame yet.
+    view->rows().Clear();
+    RowHandle stale = view->rows().InsertRow(kNoRow, "stale", 1, 77);
+    view->rows().Apply(nullptr);
+    window.hexText = "before";
+    view->OnRowSelected(stale);
+    EXPECT_EQ(window.hexText, "before");
+}
+
+TEST_F(PacketViewTest, ViewLevelOfFiveCharactersAndViewDetailsDefault) {
+    Make();
+    using namespace zephrane::registry;
+    ASSERT_EQ(RegWriteString(kMonitorAppKey, "ViewLevel", "10111"), 0);
+    view->LoadViewSettings(kMonitorAppKey);
+    const ViewSwitches s = view->switches();
+    EXPECT_EQ(FormatViewLevel(s), "1011111");
+    EXPECT_TRUE(s.showDetails); // ViewDetails missing
+    EXPECT_NE(std::find(window.checked.begin(), window.checked.end(), std::make_pair(kCmdLevel1 + 1, false)),
+              window.checked.end());
+
+    view->ToggleLevel(3);
+    view->ToggleDetails();
+    view->SaveViewSettings(kMonitorAppKey);
+    char level[16];
+    ASSERT_EQ(RegReadString(kMonitorAppKey, "ViewLevel", nullptr, level, sizeof level), 0);
+    EXPECT_STREQ(level, "1001111");
+    uint32_t details = 7;
+    ASSERT_EQ(RegReadDword(kMonitorAppKey, "ViewDetails", &details), 0);
+    EXPECT_EQ(details, 0u);
+}
+
+TEST_F(PacketViewTest, LevelAndDetailsCommands) {
+    Make();
+    view->ToggleLevel(3);
+    EXPECT_EQ(window.checked.back(), std::make_pair(static_cast<int>(kCmdLevel1 + 2), false));
+    EXPECT_FALSE(view->switches().levelShown[2]);
+    view->ToggleLevel(6); // not a command
+    EXPECT_TRUE(view->switches().levelShown[5]);
+
+    window.shift = true;
+    view->ToggleDetails();
+    EXPECT_TRUE(view->expandAll());
+    EXPECT_FALSE(view->switches().showDetails);
+    EXPECT_EQ(window.checked.back(), std::make_pair(static_cast<int>(kCmdDetails), false));
+    EXPECT_EQ(window.posted, (std::vector<int>{kCmdRefresh}));
+
+    // A file page read with expandAll suspends the tree's redrawing.
+    qmx::testing::WriteFile(dir.file("f.qmx"), CaptureOf(3));
+    window.openAnswer = dir.file("f.qmx");
+    view->FileOpen();
+    view->WaitForPage();
+    EXPECT_EQ(window.Redraw(), (std::vector<bool>{false, true}));
+    // Level 3 off: NET's rows are gone, APP nests under LNK.
+    view->rows().Apply(nullptr);
+    EXPECT_EQ(view->rows().ChildCount(view->rows().Root(0)), 1u);
+}
+
+TEST_F(PacketViewTest, WorkingFileThatCannotBeCreatedStillCountsAndShows) {
+    Make(1000, 500, dir.file("no-such-dir/ethernet.cap"));
+    view->CaptureToScreen();
+    for (uint32_t n = 1; n <= 4; ++n) Deliver(n, FullFrame(n));
+    EXPECT_EQ(window.Last1(), "3");
+    EXPECT_EQ(ShownNumbers(), Range(1, 4));
+    EXPECT_EQ(StatusCount("Cannot create capture file"), 1);
+    view->StopCapture();
+}
+
+TEST_F(PacketViewTest, CaptureOntoAFullFileSystemGoesOnAndKeepsWhatWasWritten) {
+    qmx::testing::SmallTmpfs disk(256 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.error();
+    Make(1000, 500, disk.file("ethernet.cap"));
+    view->CaptureToScreen();
+    constexpr uint32_t kFrames = 2000;
+    for (uint32_t n = 1; n <= kFrames; ++n) Deliver(n, FullFrame(n, 1000));
+    EXPECT_EQ(window.Last1(), std::to_string(kFrames - 1));
+    const auto shown = ShownNumbers();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), kFrames);
+    view->StopCapture();
+    EXPECT_EQ(StatusCount("frames are no longer written"), 1);
+
+    qmx::CaptureReader reader;
+    std::string error;
+    ASSERT_EQ(reader.Open(disk.file("ethernet.cap").c_str(), &error), 1);
+    CaptureFrame frame;
+    uint32_t n = 0;
+    ReadStatus status;
+    while ((status = reader.Next(&frame)) == ReadStatus::Frame) {
+        ++n;
+        ASSERT_EQ(frame.sequence, n);
+        ASSERT_EQ(std::vector<uint8_t>(frame.data.begin(), frame.data.end()), FullFrame(n, 1000));
+    }
+    EXPECT_EQ(status, ReadStatus::End);
+    EXPECT_GT(n, 100u);
+    EXPECT_LT(n, kFrames);
+}
+
+TEST_F(PacketViewTest, WorkingFileRemovedDuringACaptureIsReportedOnce) {
+    Make();
+    view->CaptureToDisk();
+    Deliver(1, FullFrame(1));
+    ASSERT_EQ(unlink(dir.file("ethernet.cap").c_str()), 0);
+    for (uint32_t n = 2; n <= 5; ++n) Deliver(n, FullFrame(n));
+    view->StopCapture();
+    EXPECT_EQ(StatusCount("was removed; frames are no longer written"), 1);
+    EXPECT_EQ(window.Last1(), "5");
+}
+
+TEST_F(PacketViewTest, ClearDuringACaptureNeverSplitsAFrame) {
+    Make(100000);
+    view->CaptureToScreen();
+    const size_t rowsPerFrame = RowsPerFullFrame();
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> delivered{0};
+    std::thread reader([&] {
+        for (uint32_t n = 1; !stop.load(); ++n) {
+            Deliver(n, FullFrame(n));
+            delivered.store(n);
+        }
+    });
+    // A Clear inside a frame would leave the rest of that frame as rows
+    // of their own at the top level, without the frame's LNK row.
+    int splitFrames = 0;
+    for (int i = 0; i < 200; ++i) {
+        view->Clear();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        view->rows().Apply(nullptr);
+        for (uint32_t r = 0; r < view->rows().RootRows(); ++r) {
+            char text[256];
+            view->rows().CopyText(view->rows().Root(r), text, sizeof text);
+            splitFrames += std::string(text).find("LNK") == std::string::npos;
+        }
+    }
+    EXPECT_EQ(splitFrames, 0);
+    // Some frames after the last Clear, so that there is something to check.
+    const uint32_t atLastClear = delivered.load();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (delivered.load() < atLastClear + 20 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.store(true);
+    reader.join();
+    view->StopCapture();
+    RowStore &rows = view->rows();
+    rows.Apply(nullptr);
+    ASSERT_GT(rows.RootRows(), 0u);
+    // Every frame shown has all of its rows.
+    size_t counted = 0;
+    for (RowHandle row = rows.FirstRow(); row != kNoRow; row = rows.NextRow(row)) ++counted;
+    EXPECT_EQ(counted, rows.RootRows() * rowsPerFrame);
+}
+
+TEST_F(PacketViewTest, LostCaptureServiceEndsTheCapture) {
+    Make();
+    view->CaptureToScreen();
+    Deliver(1, FullFrame(1));
+    view->CaptureSourceLost("the capture service has ended");
+    EXPECT_EQ(view->mode(), MODE_IDLE);
+    EXPECT_EQ(window.Status0().back(), "Capture service stopped: the capture service has ended");
+    EXPECT_FALSE(view->captureFileOpen());
+    Deliver(2, FullFrame(2));
+    EXPECT_EQ(ShownNumbers(), Range(1, 1));
+}
+
+} // namespace
