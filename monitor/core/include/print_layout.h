@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "row_store.h"
@@ -72,5 +73,11 @@ bool InitialPrintRange(const RowStore &rows, const FrameNumberLookup &frameNumbe
 // the first row of a frame above the range.
 PrintLayout LayOutPrint(const RowStore &rows, const FrameNumberLookup &frameNumber, const PrintRange &range,
                         const PrintMetrics &metrics);
+
+// The print dialog's wording: its page-range choice reads kPacketRangeText,
+// and in the text of its "all" choice everything from the word "pages" on
+// becomes "packets" (a text without that word gets " packets" added).
+inline constexpr const char *kPacketRangeText = "&Packets";
+std::string AllPacketsText(std::string_view allText);
 
 } // namespace qmx

@@ -57,4 +57,10 @@ PrintLayout LayOutPrint(const RowStore &rows, const FrameNumberLookup &frameNumb
     return layout;
 }
 
+std::string AllPacketsText(std::string_view allText) {
+    const size_t pages = allText.find("pages");
+    if (pages == std::string_view::npos) return std::string(allText) + " packets";
+    return std::string(allText.substr(0, pages)) + "packets";
+}
+
 } // namespace qmx

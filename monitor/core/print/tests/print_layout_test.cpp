@@ -171,5 +171,19 @@ TEST(PrintLayout, LongRowTextIsCutToTheRowSize) {
     EXPECT_EQ(layout.placements[0].text.size(), kRowTextSize - 1);
 }
 
+TEST(PrintLayout, DialogWordingSpeaksOfPackets) {
+    struct Case {
+        const char *text;
+        const char *packets;
+    } cases[] = {
+        {"&All 12 pages", "&All 12 packets"},
+        {"All pages of it", "All packets"},
+        {"Print all", "Print all packets"},
+        {"", " packets"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(AllPacketsText(c.text), c.packets) << c.text;
+    EXPECT_STREQ(kPacketRangeText, "&Packets");
+}
+
 } // namespace
 } // namespace qmx
