@@ -14,6 +14,7 @@ namespace {
 const char kUsage[] =
     "Usage: qmxdump [options] FILE\n"
     "       qmxdump --live ADAPTER [--count N] [--seconds S] [--write-qmx OUT] [options]\n"
+    "       qmxdump --print-pdf OUT [--frames A-B] [options] FILE\n"
     "       qmxdump --list-adapters\n"
     "Prints the decoded rows of a capture file (with or without its header), a\n"
     "pcap or a pcapng file, one row per line, two spaces per level of nesting; or\n"
@@ -34,6 +35,8 @@ const char kUsage[] =
     "  --write-qmx OUT         write the frames to a capture file instead of printing\n"
     "  --write-pcap OUT        write the frames to a pcap file instead of printing\n"
     "  --write-pcapng OUT      write the frames to a pcapng file instead of printing\n"
+    "  --print-pdf OUT         the rows as the monitor prints them, to a PDF file\n"
+    "                          (A4, indented by level; --frames is the range)\n"
     "  --live ADAPTER          capture from ADAPTER (a name --list-adapters shows)\n"
     "    --count N             ... and stop after N frames\n"
     "    --seconds S           ... and stop after S seconds (else at Ctrl-C)\n"
@@ -186,6 +189,9 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         } else if (arg == "--write-pcapng") {
             if (!takesValue(&v) || v.empty()) return fail("--write-pcapng takes an output file");
             options->writePcapng = v;
+        } else if (arg == "--print-pdf") {
+            if (!takesValue(&v) || v.empty() || v == "-") return fail("--print-pdf takes an output file");
+            options->printPdf = v;
         } else if (arg == "--list-adapters" && noValue()) {
             options->listAdapters = true;
         } else if (arg == "--live") {
@@ -231,6 +237,9 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
     for (const std::string *out : {&options->writeQmx, &options->writePcap, &options->writePcapng})
         toStandardOutput += *out == "-";
     if (toStandardOutput > 1) return fail("only one output can go to standard output (-)");
+    if (!options->printPdf.empty() && (options->converting() || options->live()))
+        return fail("--print-pdf prints the rows of a FILE; it does not go with --live, --write-qmx, --write-pcap "
+                    "or --write-pcapng");
     if (valueGiven && options->protocol.empty()) return fail("--value goes with --protocol");
     if ((typeGiven || offsetGiven) && !valueGiven) return fail("--type and --offset go with --value");
     if (rowsGiven && !options->pageGiven) return fail("--rows-per-page goes with --page");

@@ -36,6 +36,7 @@ struct DumpOptions {
     std::string writeQmx;
     std::string writePcap;
     std::string writePcapng;
+    std::string printPdf;    // the printed listing to a PDF file instead of printing rows
     bool help = false;
 
     // Capture through the capture service instead of reading a file.

@@ -1,7 +1,8 @@
 // filter_print_window_test.cpp - the Filter Settings dialog and File, Print
 // on the offscreen platform, driven with QTest: the dialog's controls and
 // lists, what OK stores and sends, a refused request, an IP filter at work
-// on a replay adapter of the real capture service, and a print of frames
+// on a replay adapter of the real capture service and (as root) on a veth
+// pair between two network namespaces, and a print of frames
 // 10 to 20 to a PDF file read back with pdftotext.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -27,6 +28,7 @@
 #include "command_table.h"
 #include "filter_dialog.h"
 #include "main_window.h"
+#include "netns_fixture.h"
 #include "packet_window.h"
 #include "print_command.h"
 #include "service_environment.h"
@@ -99,10 +101,12 @@ protected:
         ASSERT_TRUE(window_->Initialise());
     }
     void TearDown() override {
-        if (!window_) return;
-        window_->close();
-        window_->Shutdown();
-        window_.reset();
+        if (window_) {
+            window_->close();
+            window_->Shutdown();
+            window_.reset();
+        }
+        pair_.reset();
     }
 
     QAbstractItemModel *model() { return window_->packetWindow()->tree()->model(); }
@@ -118,13 +122,35 @@ protected:
         ASSERT_TRUE(shown);
     }
 
-    void CaptureDemo(int frames) {
-        WhenShown<QDialog>("OpenAdapterDialog", [](QDialog *dialog) { dialog->accept(); });
+    // Open Adapter with the entry that starts with adapter, then To Screen.
+    void CaptureFrom(const QString &adapter) {
+        WhenShown<QDialog>("OpenAdapterDialog", [adapter](QDialog *dialog) {
+            auto *list = dialog->findChild<QComboBox *>("adapterList");
+            for (int i = 0; i < list->count(); ++i)
+                if (list->itemText(i).startsWith(adapter + " - ")) list->setCurrentIndex(i);
+            dialog->accept();
+        });
         window_->menuAction(kCmdOpenAdapter)->trigger();
         window_->menuAction(kCmdToScreen)->trigger();
+    }
+    void CaptureDemo(int frames) {
+        CaptureFrom("demo");
         ASSERT_TRUE(QTest::qWaitFor([&] { return model()->rowCount() == frames; }, 20000)) << model()->rowCount();
     }
+    // Whether every frame of the tree has an IP layer naming the address.
+    void ExpectEveryFrameNames(const char *address) {
+        for (int r = 0; r < model()->rowCount(); ++r) {
+            const QModelIndex frame = model()->index(r, 0);
+            bool named = false;
+            for (int c = 0; c < model()->rowCount(frame); ++c) {
+                const QString layer = model()->index(c, 0, frame).data().toString();
+                named = named || (layer.startsWith("IP  ") && layer.contains(address));
+            }
+            EXPECT_TRUE(named) << frame.data().toString().toStdString();
+        }
+    }
 
+    std::unique_ptr<pktlink::testing::VethPair> pair_;
     sniffer::testing::ServiceEnvironment env_;
     const int demoFrames_ = DemoFrames(false);
     std::unique_ptr<MainWindow> window_;
@@ -239,15 +265,41 @@ TEST_F(FilterPrintTest, IpFilterLetsOnlyThatHostsFramesArrive) {
     // layer with the host as its source or destination.
     QTest::qWait(300);
     ASSERT_EQ(model()->rowCount(), hostFrames);
-    for (int r = 0; r < model()->rowCount(); ++r) {
-        const QModelIndex frame = model()->index(r, 0);
-        bool host = false;
-        for (int c = 0; c < model()->rowCount(frame); ++c) {
-            const QString layer = model()->index(c, 0, frame).data().toString();
-            host = host || (layer.startsWith("IP  ") && layer.contains("010.077.000.053"));
-        }
-        EXPECT_TRUE(host) << frame.data().toString().toStdString();
+    ExpectEveryFrameNames("010.077.000.053");
+}
+
+// The window in namespace B of a veth pair: the capture service it starts
+// captures there.
+class VethFilterTest : public FilterPrintTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "live capture over veth needs root (CI runs as root)";
+        pair_ = std::make_unique<pktlink::testing::VethPair>();
+        ASSERT_TRUE(pair_->ok());
+        ASSERT_TRUE(pair_->EnterB());
+        FilterPrintTest::SetUp();
     }
+};
+
+// Two hosts of namespace A ping B: with the second host's address set in
+// the dialog, only its echo requests and replies reach the window.
+TEST_F(VethFilterTest, IpFilterLetsOnlyThatHostsFramesArrive) {
+    using pktlink::testing::VethPair;
+    ASSERT_TRUE(VethPair::Shell("ip -n " + pair_->nsA + " addr add 10.200.0.3/24 dev " + pair_->ifA));
+    FilterDialogDoes([](FilterDialog *dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("ipA"), "10.200.0.3");
+        dialog->findChild<QAbstractButton *>("ok")->click();
+    });
+    CaptureFrom(QString::fromStdString(pair_->ifB));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->packetView()->mode() == MODE_SCREEN; }, 5000));
+    const std::string ping = "ip netns exec " + pair_->nsA + " ping -c 2 -i 0.2 -W 1 -I ";
+    ASSERT_TRUE(VethPair::Shell(ping + "10.200.0.1 10.200.0.2 >/dev/null"));
+    ASSERT_TRUE(VethPair::Shell(ping + "10.200.0.3 10.200.0.2 >/dev/null"));
+    // Two requests and two replies; what came first would be in by then.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model()->rowCount() >= 4; }, 10000)) << model()->rowCount();
+    QTest::qWait(300);
+    EXPECT_EQ(model()->rowCount(), 4);
+    ExpectEveryFrameNames("010.200.000.003");
 }
 
 // A text's words with one blank between them: pdftotext keeps runs of
