@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# filter_display_test.sh BUILD_DIR SAMPLES_DIR SHOT_DIR - qmx on a real X
+# server, used as a person uses it: Edit, Filter from the menu, an IP
+# address typed into the Filter Settings dialog, OK; then Open Adapter (the
+# replay of the demo capture) and Capture, To Screen. Only the frames of
+# that host arrive: the working capture file holds exactly them. Screenshots
+# of the dialog and of the captured rows land in SHOT_DIR.
+set -euo pipefail
+build=$(realpath "$1") samples=$(realpath "$2") shots=$(realpath -m "$3")
+bin=$build/bin
+for tool in Xvfb xdotool import; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+mkdir -p "$shots"
+work=$(mktemp -d /tmp/qmx-filter-display-XXXXXX)
+xpid= qpid=
+cleanup() {
+  [[ -n $qpid ]] && kill $qpid 2>/dev/null || true
+  [[ -n $qpid ]] && wait $qpid 2>/dev/null || true
+  [[ -n $xpid ]] && kill $xpid 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export ZEPHRANE_REGISTRY=$work/registry.db XDG_RUNTIME_DIR=$work/run
+export ASAN_OPTIONS=detect_leaks=0
+mkdir -m 0700 "$work/run"
+unset QT_QPA_PLATFORM
+"$bin/zreg" import "$build/share/zephrane/decoders.reg" >/dev/null
+"$bin/zreg" set 'HKLM\SOFTWARE\Zephrane\Sniffer\Replay' demo "$samples/demo.qmx"
+"$bin/zreg" set 'HKLM\SOFTWARE\Zephrane\Sniffer\Replay' Fast --dword 1
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xpid=$!
+for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+
+find_window() { # title: the id of the visible window of that title
+  local id=
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n $id ]] && break
+    sleep 0.1
+  done
+  [[ -n $id ]] || { echo "FAIL: no window \"$1\"" >&2; cat "$work/stderr" >&2 2>/dev/null; exit 1; }
+  echo "$id"
+}
+# Opens a menu of the menu bar by a click on its title, then picks an item
+# by its mnemonic letter.
+menu() { # x-of-title letter
+  xdotool mousemove --window "$main" "$1" 12 click 1
+  sleep 0.4
+  xdotool key --window "$main" "$2"
+  sleep 0.4
+}
+
+cd "$work"
+"$bin/qmx" >"$work/stdout" 2>"$work/stderr" &
+qpid=$!
+main=$(find_window 'Zephrane Network Monitor')
+sleep 1
+
+# Edit is the second title of the menu bar.
+menu 52 f
+dialog=$(find_window 'Filter Settings')
+sleep 0.3
+# The focus starts in the first MAC field: two tabs reach the first IP field.
+xdotool key --window "$dialog" Tab Tab
+xdotool type --window "$dialog" --delay 30 '10.77.0.53'
+sleep 0.3
+import -window root "$shots/qmx-filter-dialog.png"
+# Return presses OK, the default button. The dialog is gone before the
+# key's release reaches it, which xdotool reports as an error.
+xdotool key --window "$dialog" Return 2>/dev/null || true
+sleep 0.5
+if xdotool search --onlyvisible --name '^Filter Settings$' >/dev/null 2>&1; then
+  echo "FAIL: the dialog is still open"; exit 1
+fi
+
+# The toolbar's Open Adapter button (File's mnemonic "a" also names Save
+# As): the replay adapter "demo" comes first in the sorted list.
+xdotool mousemove --window "$main" 104 34 click 1
+adapter=$(find_window 'Open Adapter')
+sleep 0.3
+xdotool key --window "$adapter" Return 2>/dev/null || true
+sleep 0.5
+# Capture, To Screen.
+menu 150 s
+sleep 3
+import -window root "$shots/qmx-filtered-capture.png"
+
+# The working capture file holds the frames that arrived.
+"$bin/qmxdump" --no-details ethernet.cap >"$work/arrived" 2>"$work/arrived.err" || {
+  echo "FAIL: qmxdump of the working file"; cat "$work/arrived.err"; exit 1; }
+"$bin/qmxdump" --no-details "$samples/demo.qmx" >"$work/all" 2>/dev/null
+frames_of() { grep -c '^ *[0-9]\+  [0-9][0-9]:' "$1" || true; }
+arrived=$(frames_of "$work/arrived")
+host=$(grep -c '^  IP  .*010\.077\.000\.053' "$work/all" || true)
+with_host=$(grep -c '^  IP  .*010\.077\.000\.053' "$work/arrived" || true)
+all=$(frames_of "$work/all")
+echo "frames: $all in the demo, $host of the host, $arrived arrived, $with_host of them name the host"
+[[ $arrived -gt 0 && $arrived -eq $host && $with_host -eq $arrived && $arrived -lt $all ]] || {
+  echo "FAIL: not exactly the host's frames arrived"; cat "$work/arrived"; exit 1; }
+echo "PASS (screenshots in $shots)"
