@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "pdf_text.h"
 #include "qmxdump_process.h"
 
 namespace qmx::dump {
@@ -21,33 +22,13 @@ using testing::RunQmxdump;
 using testing::Sample;
 using testing::ShippedDecoders;
 
-std::string OutputOf(const std::string &command) {
-    std::string out;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
-
-// A line's words with one blank between them, and its indent.
-struct Line {
-    size_t indent;
-    std::string words;
-};
-Line Words(const std::string &line) {
-    std::stringstream in(line);
-    Line l{line.find_first_not_of(' '), {}};
-    for (std::string word; in >> word;) l.words += (l.words.empty() ? "" : " ") + word;
-    return l;
-}
+using qmx::testing::PdfLine;
+using qmx::testing::Words;
 
 class PrintPdfRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") != 0)
-            GTEST_SKIP() << "poppler-utils is not installed";
+        if (!qmx::testing::HavePopplerTools()) GTEST_SKIP() << "poppler-utils is not installed";
     }
     DumpRegistry registry_{ShippedDecoders{}};
     std::string pdf_ = registry_.file("frames.pdf");
@@ -60,19 +41,12 @@ TEST_F(PrintPdfRun, FramesTenToTwentyHoldExactlyTheirRows) {
     const Outcome rows = RunQmxdump(registry_, {"--frames", "10-20", Sample("demo.qmx")});
     ASSERT_EQ(rows.status, 0) << rows.err;
 
-    std::vector<Line> expected;
+    std::vector<PdfLine> expected;
     std::stringstream text(rows.out);
-    for (std::string line; std::getline(text, line);) expected.push_back(Words(line));
-    std::vector<Line> got;
-    int pages = 0;
-    std::stringstream split(OutputOf("pdftotext -layout '" + pdf_ + "' -"));
-    for (std::string page; std::getline(split, page, '\f');) {
-        if (page.find_first_not_of(" \n") == std::string::npos) continue;
-        ++pages;
-        std::stringstream in(page);
-        for (std::string line; std::getline(in, line);)
-            if (line.find_first_not_of(' ') != std::string::npos) got.push_back(Words(line));
-    }
+    for (std::string line; std::getline(text, line);) expected.push_back({line.find_first_not_of(' '), Words(line)});
+    std::vector<PdfLine> got;
+    const auto pages = qmx::testing::PdfPages(pdf_);
+    for (const auto &page : pages) got.insert(got.end(), page.begin(), page.end());
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].words, expected[i].words) << i;
     // Every IP layer's first detail line stands right of the layer's row.
@@ -84,11 +58,11 @@ TEST_F(PrintPdfRun, FramesTenToTwentyHoldExactlyTheirRows) {
         EXPECT_GT(got[i].indent, got[i - 1].indent) << got[i - 1].words;
     }
     EXPECT_EQ(details, 11);
-    EXPECT_GT(pages, 1);
+    EXPECT_GT(pages.size(), 1u);
     EXPECT_EQ(got.front().words.rfind("10 ", 0), 0u) << got.front().words;
-    const std::string info = OutputOf("pdfinfo '" + pdf_ + "'");
+    const std::string info = qmx::testing::PdfInfo(pdf_);
     EXPECT_NE(info.find("QmxPrint"), std::string::npos) << info;
-    EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           " + std::to_string(pages.size()) + "\n"), std::string::npos) << info;
 }
 
 TEST_F(PrintPdfRun, FailuresWriteNoFile) {
@@ -127,10 +101,9 @@ TEST_F(PrintPdfRun, WholeFileByDefaultWithTheContentFilter) {
         registry_, {"--protocol", "TCP - Transmission Control Protocol", "--no-details", Sample("demo.qmx")});
     std::vector<std::string> expected, got;
     std::stringstream text(rows.out);
-    for (std::string line; std::getline(text, line);) expected.push_back(Words(line).words);
-    std::stringstream pdfText(OutputOf("pdftotext -layout '" + pdf_ + "' -"));
-    for (std::string line; std::getline(pdfText, line);)
-        if (Words(line).words.size() > 0 && line != "\f") got.push_back(Words(line).words);
+    for (std::string line; std::getline(text, line);) expected.push_back(Words(line));
+    for (const auto &page : qmx::testing::PdfPages(pdf_))
+        for (const PdfLine &line : page) got.push_back(line.words);
     EXPECT_EQ(got, expected);
     EXPECT_GT(got.size(), 5u);
 }

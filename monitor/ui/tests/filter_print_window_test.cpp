@@ -22,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 #include "capture_reader.h"
 #include "command_table.h"
@@ -30,6 +29,7 @@
 #include "main_window.h"
 #include "netns_fixture.h"
 #include "packet_window.h"
+#include "pdf_text.h"
 #include "print_command.h"
 #include "service_environment.h"
 #include "sniffer/adapter_list.h"
@@ -75,16 +75,6 @@ int DemoFrames(bool ofHostOnly) {
             ++n;
     }
     return n;
-}
-
-std::string OutputOf(const std::string &command) {
-    std::string out;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
 }
 
 class FilterPrintTest : public ::testing::Test {
@@ -302,20 +292,11 @@ TEST_F(VethFilterTest, IpFilterLetsOnlyThatHostsFramesArrive) {
     ExpectEveryFrameNames("010.200.000.003");
 }
 
-// A text's words with one blank between them: pdftotext keeps runs of
-// blanks only where they line up with the lines around.
-std::string Words(const std::string &text) {
-    std::stringstream in(text);
-    std::string words;
-    for (std::string word; in >> word;) words += (words.empty() ? "" : " ") + word;
-    return words;
-}
-
 // The tree's rows of frames first to last in display order, as words.
 std::vector<std::string> RowsOfFrames(const QAbstractItemModel *model, int first, int last) {
     std::vector<std::string> rows;
     std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &index) {
-        rows.push_back(Words(index.data().toString().toStdString()));
+        rows.push_back(qmx::testing::Words(index.data().toString().toStdString()));
         for (int c = 0; c < model->rowCount(index); ++c) walk(model->index(c, 0, index));
     };
     for (int r = first - 1; r < last; ++r) walk(model->index(r, 0));
@@ -323,8 +304,7 @@ std::vector<std::string> RowsOfFrames(const QAbstractItemModel *model, int first
 }
 
 TEST_F(FilterPrintTest, PrintsFramesTenToTwentyToPdf) {
-    if (std::system("command -v pdftotext >/dev/null && command -v pdftoppm >/dev/null") != 0)
-        GTEST_SKIP() << "poppler-utils is not installed";
+    if (!qmx::testing::HavePopplerTools()) GTEST_SKIP() << "poppler-utils is not installed";
     CaptureDemo(demoFrames_);
     ASSERT_TRUE(window_->menuAction(kCmdPrint)->isEnabled());
     const std::string pdf = env_.directory() + "/frames.pdf";
@@ -352,35 +332,27 @@ TEST_F(FilterPrintTest, PrintsFramesTenToTwentyToPdf) {
     EXPECT_EQ(to, demoFrames_);
     ASSERT_TRUE(fs::exists(pdf));
 
-    const std::string text = OutputOf("pdftotext -layout '" + pdf + "' -");
+    const auto pages = qmx::testing::PdfPages(pdf);
     std::vector<std::string> lines;
     std::vector<size_t> indents;
-    int pages = 0;
-    std::stringstream split(text);
-    for (std::string page; std::getline(split, page, '\f');) {
-        if (page.find_first_not_of(" \n") == std::string::npos) continue;
-        ++pages;
-        std::stringstream in(page);
-        for (std::string line; std::getline(in, line);) {
-            const size_t start = line.find_first_not_of(' ');
-            if (start == std::string::npos) continue;
-            indents.push_back(start);
-            lines.push_back(Words(line));
+    for (const auto &page : pages)
+        for (const qmx::testing::PdfLine &line : page) {
+            lines.push_back(line.words);
+            indents.push_back(line.indent);
         }
-    }
     const std::vector<std::string> expected = RowsOfFrames(model(), 10, 20);
-    EXPECT_EQ(lines, expected) << text;
-    EXPECT_GT(pages, 1);
+    EXPECT_EQ(lines, expected);
+    EXPECT_GT(pages.size(), 1u);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("10 ", 0), 0u) << lines.front();
     // Detail lines stand right of their layer.
     EXPECT_LT(indents[1], indents[2]) << lines[1] << " / " << lines[2];
-    EXPECT_NE(OutputOf("pdfinfo '" + pdf + "'").find("QmxPrint"), std::string::npos);
+    EXPECT_NE(qmx::testing::PdfInfo(pdf).find("QmxPrint"), std::string::npos);
 
     const fs::path shots = fs::path(QMX_BUILD_DIR) / "screenshots";
     fs::create_directories(shots);
     const std::string picture = (shots / "qmx-print-page1").string();
-    EXPECT_EQ(std::system(("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + picture + "'").c_str()), 0);
+    EXPECT_TRUE(qmx::testing::RenderFirstPage(pdf, picture));
 }
 
 TEST_F(FilterPrintTest, CancelledPrintWritesNothing) {

@@ -3,40 +3,20 @@
 // name, a page rendered to a picture, and a file that cannot be written.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "pdf_text.h"
 #include "print_pdf.h"
 
 namespace qmx {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string OutputOf(const std::string &command) {
-    std::string out;
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
-
-// pdftotext gives a run of blanks inside a text as one.
-std::string OneBlank(std::string text) {
-    for (size_t at; (at = text.find("  ")) != std::string::npos;) text.erase(at, 1);
-    return text;
-}
-
-bool HaveTool(const char *tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
 
 // Frames 1 to 60 of three rows each, depths 0 to 2.
 PrintLayout Listing(const PdfPageSetup &setup, PrintRange range) {
@@ -59,7 +39,7 @@ PrintLayout Listing(const PdfPageSetup &setup, PrintRange range) {
 class PrintPdf : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveTool("pdftotext") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+        if (!testing::HavePopplerTools()) GTEST_SKIP() << "poppler-utils is not installed";
         dir_ = fs::temp_directory_path() / ("print_pdf_test." + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
@@ -80,31 +60,22 @@ TEST_F(PrintPdf, TextReadsBackPageAfterPageIndented) {
     std::string error;
     ASSERT_EQ(WritePrintPdf(pdf, layout, setup, &error), 1) << error;
 
-    const std::string text = OutputOf("pdftotext -layout '" + pdf + "' -");
-    std::vector<std::string> pages;
-    std::stringstream split(text);
-    for (std::string page; std::getline(split, page, '\f');)
-        if (page.find_first_not_of(" \n") != std::string::npos) pages.push_back(page);
-    ASSERT_EQ(pages.size(), 2u) << text;
-
+    const auto pages = testing::PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2u);
     std::vector<std::string> lines;
     std::vector<size_t> indents;
-    size_t onFirstPage = 0;
-    for (size_t p = 0; p < pages.size(); ++p) {
-        std::stringstream in(pages[p]);
-        for (std::string line; std::getline(in, line);) {
-            if (line.find_first_not_of(' ') == std::string::npos) continue;
-            indents.push_back(line.find_first_not_of(' '));
-            lines.push_back(line.substr(indents.back()));
-            if (p == 0) ++onFirstPage;
+    for (const auto &page : pages)
+        for (const testing::PdfLine &line : page) {
+            lines.push_back(line.words);
+            indents.push_back(line.indent);
         }
-    }
+    const size_t onFirstPage = pages[0].size();
     EXPECT_EQ(onFirstPage, 59u);
-    ASSERT_EQ(lines.size(), layout.placements.size()) << text;
+    ASSERT_EQ(lines.size(), layout.placements.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
         // The rows in order, the special characters back as they were.
-        EXPECT_EQ(lines[i], OneBlank(layout.placements[i].text));
+        EXPECT_EQ(lines[i], testing::Words(layout.placements[i].text));
     }
     EXPECT_EQ(lines.front(), "10 00:00:01.000 ETHERNET frame 10");
     EXPECT_EQ(lines.back(), "Detail of 40");
@@ -114,7 +85,7 @@ TEST_F(PrintPdf, TextReadsBackPageAfterPageIndented) {
         EXPECT_LT(indents[i + 1], indents[i + 2]);
     }
 
-    const std::string info = OutputOf("pdfinfo '" + pdf + "'");
+    const std::string info = testing::PdfInfo(pdf);
     EXPECT_NE(info.find("Title:           QmxPrint"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_NE(info.find("595.2 x 841.92 pts (A4)"), std::string::npos) << info;
@@ -131,8 +102,7 @@ TEST_F(PrintPdf, PageRendersToAPicture) {
     const fs::path shots = fs::path(build != nullptr ? build : dir_.string()) / "screenshots";
     fs::create_directories(shots);
     const std::string base = (shots / "print-pdf-page1").string();
-    ASSERT_EQ(std::system(("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "'").c_str()), 0);
-    ASSERT_TRUE(fs::exists(base + ".png"));
+    ASSERT_TRUE(testing::RenderFirstPage(pdf, base));
     EXPECT_GT(fs::file_size(base + ".png"), 2000u);
 }
 
