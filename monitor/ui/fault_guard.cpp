@@ -90,7 +90,8 @@ extern "C" void OnFatalSignal(int signo, siginfo_t *info, void *context) {
     ShutDownCaptureConnections();
     HexText(static_cast<unsigned long>(signo), codeText);
     HexText(FaultAddress(info, context), addressText);
-    const pid_t box = ::fork();
+    // _Fork: no fork handlers, which could wait for a lock the fault holds.
+    const pid_t box = ::_Fork();
     if (box == 0) {
         char *argv[] = {programPath, faultOption, codeText, addressText, nullptr};
         ::execve(programPath, argv, environ);

@@ -25,7 +25,6 @@
 #include "packet_window.h"
 #include "pktlink.h"
 #include "print_command.h"
-#include "view_settings.h"
 
 namespace qmx::ui {
 
@@ -159,6 +158,7 @@ void MainWindow::Shutdown() {
     }
     if (view_) {
         view_->SaveViewSettings(kQmxKey);
+        packetWindow_->DetachView();
         view_.reset();
     }
 }
@@ -275,25 +275,18 @@ bool MainWindow::ShiftHeld() {
     return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
 }
 
-bool MainWindow::ChooseFileToOpen(std::string *path) {
-    QFileDialog dialog(this, "Open", QString(), kFileFilter);
-    dialog.setObjectName("OpenFileDialog");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    *path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
-    return true;
-}
+bool MainWindow::ChooseFileToOpen(std::string *path) { return RunFileDialog(false, path); }
 
-bool MainWindow::ChooseFileToSave(std::string *path) {
-    QFileDialog dialog(this, "Save As", QString(), kFileFilter);
-    dialog.setObjectName("SaveFileDialog");
+bool MainWindow::ChooseFileToSave(std::string *path) { return RunFileDialog(true, path); }
+
+bool MainWindow::RunFileDialog(bool save, std::string *path) {
+    QFileDialog dialog(this, save ? "Save As" : "Open", QString(), kFileFilter);
+    dialog.setObjectName(save ? "SaveFileDialog" : "OpenFileDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The copy replaces an existing file, as the command says.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Save As replaces an existing file, as the command says.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     *path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
     return true;

@@ -105,6 +105,8 @@ private:
     void BuildMenus();
     void BuildToolbar();
     void RestorePlacement();
+    // The open (or, with save, the save) dialog of capture files.
+    bool RunFileDialog(bool save, std::string *path);
     void WatchCaptureService();
     void Step(const char *name) { startupSteps_.emplace_back(name); }
 

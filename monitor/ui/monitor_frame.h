@@ -5,7 +5,6 @@
 // accelerator and toolbar command to OnCommand.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "view_settings.h"
+
 namespace qmx::ui {
 
-inline constexpr const char *kQmxKey = "SOFTWARE\\Zephrane\\Apps\\QMX";
+inline constexpr const char *kQmxKey = kMonitorAppKey;
 inline constexpr uint32_t kDefaultMaxScreenRows = 1000;
 inline constexpr uint32_t kDefaultMaxDiskRows = 500;
 

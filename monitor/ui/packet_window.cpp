@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <algorithm>
 
@@ -97,6 +99,12 @@ PacketWindow::PacketWindow(QWidget *parent) : QWidget(parent) {
     tree_->setObjectName("121");
     tree_->setHeaderHidden(true);
     tree_->setRootIsDecorated(true);
+    // Lines between the rows and boxed +/- buttons, which the classic
+    // style draws and the default one leaves out.
+    if (QStyle *lines = QStyleFactory::create("Windows")) {
+        lines->setParent(tree_);
+        tree_->setStyle(lines);
+    }
     tree_->setUniformRowHeights(true);
     tree_->setFont(MonospaceFont(12));
     tree_->setIconSize(QSize(16, 16));
@@ -140,6 +148,14 @@ void PacketWindow::AttachView(PacketView *view) {
             });
 }
 
+void PacketWindow::DetachView() {
+    applyTimer_.stop();
+    view_ = nullptr;
+    tree_->setModel(nullptr);
+    delete model_;
+    model_ = nullptr;
+}
+
 // ---- tree pane ----
 
 void PacketWindow::RowsPending() { QMetaObject::invokeMethod(this, "ApplyRowsSoon", Qt::QueuedConnection); }
@@ -150,7 +166,7 @@ void PacketWindow::ApplyRowsSoon() {
 
 void PacketWindow::ApplyRows() {
     applyTimer_.stop();
-    if (view_ != nullptr) view_->rows().Apply(model_);
+    if (view_ != nullptr && model_ != nullptr) view_->rows().Apply(model_);
 }
 
 void PacketWindow::SetRedraw(bool on) {
@@ -178,8 +194,10 @@ void PacketWindow::FocusTree() { tree_->setFocus(Qt::OtherFocusReason); }
 
 void PacketWindow::ClearSelection() {
     // The view is told of no row: nothing is selected, nothing is shown.
-    QSignalBlocker quiet(tree_->selectionModel());
-    tree_->selectionModel()->clear();
+    QItemSelectionModel *selection = tree_->selectionModel();
+    if (selection == nullptr) return;
+    QSignalBlocker quiet(selection);
+    selection->clear();
 }
 
 // ---- hex pane ----

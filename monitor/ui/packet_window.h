@@ -36,6 +36,9 @@ public:
 
     // The view whose rows the tree shows; set once, before frames arrive.
     void AttachView(PacketView *view);
+    // Before the view ends: the tree lets go of its rows, and calls queued
+    // for the view find none.
+    void DetachView();
 
     // TreePanePort
     void RowsPending() override;

@@ -90,7 +90,7 @@ void MonitorStatusBar::Tick() {
 
 void MonitorStatusBar::SetWidth(int width) {
     const auto edges = StatusPartEdges(width);
-    // Part 0 takes what the others leave; they end at their edges.
+    // Status part 0 takes what the others leave; they end at their edges.
     for (size_t i = 1; i < edges.size(); ++i) parts_[i]->setFixedWidth(std::max(edges[i] - edges[i - 1], 0));
 }
 

@@ -16,11 +16,11 @@ inline constexpr int kStatusTextSize = 256;
 inline constexpr int kVersionMajor = 1;
 inline constexpr int kVersionMinor = 0;
 
-// Part 0 when nothing else is shown: "QMX" with the version 1.00.
+// Status part 0 when nothing else is shown: "QMX" with the version 1.00.
 std::string BannerText();
-// Part 2: " %s %02d, %02d" with the month's abbreviation, day and year.
+// Status part 2: " %s %02d, %02d" with the month's abbreviation, day and year.
 std::string DateText(const std::tm &local);
-// Part 3: "    %02d:%02d" with hour and minute.
+// Status part 3: "    %02d:%02d" with hour and minute.
 std::string TimeText(const std::tm &local);
 // Right edges of the parts for a bar of this width: width - 220,
 // width - 160, width - 80 and the right edge (never below 0).

@@ -59,7 +59,7 @@ void CaptureRecordWriter::SetFaultHandler(WriterFaultHandler handler, void *cont
     faultContext_ = context;
 }
 
-int64_t CaptureRecordWriter::NowMs() const {
+int64_t MonotonicMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
@@ -123,7 +123,7 @@ int CaptureRecordWriter::Write(uint32_t sequence, uint32_t timestamp, std::span<
         ++records_;
         return 1;
     }
-    const int64_t now = NowMs();
+    const int64_t now = MonotonicMilliseconds();
     if (used_ == 0) oldestBuffered_ = now;
     uint8_t *at = buffer_.get() + used_;
     StoreLe32(at, sequence);
@@ -213,7 +213,7 @@ void CaptureRecordWriter::FlusherLoop() {
     std::unique_lock<std::mutex> guard(lock_);
     while (!stopping_) {
         wake_.wait_for(guard, kFlusherTick);
-        if (fd_ >= 0 && used_ > 0 && NowMs() - oldestBuffered_ >= kFlushIntervalMs) FlushLocked();
+        if (fd_ >= 0 && used_ > 0 && MonotonicMilliseconds() - oldestBuffered_ >= kFlushIntervalMs) FlushLocked();
     }
 }
 

@@ -42,6 +42,10 @@ enum class WriterFault {
 using WriterFaultHandler = void (*)(void *context, WriterFault fault, int error);
 
 inline constexpr size_t kDefaultRecordBuffer = 1 << 20;
+
+// Milliseconds of the monotonic clock: the tick the flush interval is
+// measured with.
+int64_t MonotonicMilliseconds();
 inline constexpr int kFlushIntervalMs = 100;
 
 class CaptureRecordWriter {
@@ -80,7 +84,6 @@ private:
     void CloseLocked();
     void Fail(WriterFault fault, int error);
     void FlusherLoop();
-    int64_t NowMs() const;
 
     mutable std::mutex lock_;
     std::condition_variable wake_;

@@ -27,7 +27,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -61,6 +60,8 @@ public:
     PacketView(ParserTable &table, CaptureBuffer &buffer, const WindowPorts &ports,
                const PacketViewConfig &config);
     // Stops a page being read and ends any capture (SetCaptureMode idle).
+    // Destroy the view only once the capture driver is unbound, so that no
+    // frame reaches its handler meanwhile.
     ~PacketView();
     PacketView(const PacketView &) = delete;
     PacketView &operator=(const PacketView &) = delete;

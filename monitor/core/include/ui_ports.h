@@ -20,9 +20,9 @@ class StatusBarPort {
 public:
     virtual ~StatusBarPort() = default;
     // Any thread. Sets the text of one part (0 messages, 1 mode and
-    // numbers). Part 1 may change once per frame while capturing: the
-    // window keeps only the latest text of each part and shows it on its
-    // next repaint; it need not show every one.
+    // numbers). The text of part 1 may change once per frame while
+    // capturing: the window keeps only the latest text of each part and
+    // shows it on its next repaint; it need not show every one.
     virtual void SetStatusText(int part, const char *text) = 0;
 };
 

@@ -68,7 +68,7 @@ int CaptureBuffer::Store(uint32_t sequence, uint32_t timestamp, const uint8_t *d
     }
     // BUFFER_DELIVER writes no slot: the index handed on is to be ignored.
     const uint64_t stored = count_.load(std::memory_order_relaxed);
-    const int32_t key = static_cast<int32_t>((stored - 1) % kKeySpace);
+    const int32_t key = stored == 0 ? -1 : static_cast<int32_t>((stored - 1) % kKeySpace);
     if (handler_ != nullptr) handler_(handlerContext_, sequence, timestamp, data, length, key);
     return key;
 }

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include "hex_view.h"
@@ -25,12 +25,6 @@ namespace {
 
 constexpr int kClearingDispatchMs = 100;
 constexpr const char *kCaption = "Zephrane Network Monitor";
-
-int64_t TickMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 std::string CaptionWith(const std::string &name) {
     std::string caption(kCaption);
@@ -131,8 +125,8 @@ void PacketView::SetCaptureMode(CaptureMode mode, const char *name) {
     StopPage();
     if (mode != MODE_IDLE) {
         Status(0, "Clearing ...");
-        const int64_t start = TickMs();
-        for (int64_t elapsed = 0; elapsed < kClearingDispatchMs; elapsed = TickMs() - start) {
+        const int64_t start = MonotonicMilliseconds();
+        for (int64_t elapsed = 0; elapsed < kClearingDispatchMs; elapsed = MonotonicMilliseconds() - start) {
             ports_.loop->DispatchPendingMessages(static_cast<int>(kClearingDispatchMs - elapsed));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -262,7 +256,7 @@ void PacketView::ReadPage(std::string path, int64_t start) {
     uint32_t records = 0;
     if (reader.Open(path.c_str(), &error) == 0) {
         std::snprintf(message, sizeof message, "%s", error.c_str());
-    } else if (reader.Seek(start) == 0) {
+    } else if (start > reader.fileSize() || reader.Seek(start) == 0) {
         std::snprintf(message, sizeof message, "Capture file %s has no frame at offset %" PRId64
                       "; it has changed since it was opened", path.c_str(), start);
     } else {

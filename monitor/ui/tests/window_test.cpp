@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -22,10 +24,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 #include "capture_reader.h"
 #include "command_table.h"
+#include "help_window.h"
 #include "main_window.h"
 #include "monitor_settings.h"
 #include "packet_window.h"
@@ -52,16 +56,19 @@ int FramesIn(const char *path) {
     return n;
 }
 
-// Acts on the next modal dialog as soon as it is shown.
+// Acts on the next modal dialog as soon as it is shown (looking for it for
+// at most 10 seconds, so that a dialog that never comes cannot reach into a
+// later test).
 void OnNextDialog(std::function<void(QWidget *)> act) {
     auto *timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
         QWidget *dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr) return;
+        if (dialog == nullptr && ++*ticks < 500) return;
         timer->stop();
         timer->deleteLater();
-        act(dialog);
+        if (dialog != nullptr) act(dialog);
     });
     timer->start();
 }
@@ -73,6 +80,17 @@ void ChooseFile(const std::string &path) {
         files->selectFile(QString::fromStdString(path));
         QMetaObject::invokeMethod(files, "accept");
     });
+}
+
+// A value of the monitor's key, "" or 0 when it cannot be read.
+std::string StoredText(const char *name) {
+    char text[64];
+    return reg::RegReadString(kQmxKey, name, nullptr, text, sizeof text) == 0 ? text : "";
+}
+uint32_t StoredNumber(const char *name) {
+    uint32_t value = 0;
+    reg::RegReadDword(kQmxKey, name, &value);
+    return value;
 }
 
 std::string ReadAll(const std::string &path) {
@@ -153,14 +171,9 @@ TEST_F(WindowTest, StartsInOrderAndWritesItsSettings) {
     const std::vector<std::string> expected = {"platform", "toolbar and status bar", "Build", "MaxScreenRows",
                                                "packet window and ring", "decoders", "driver", "shown"};
     EXPECT_EQ(window_->startupSteps(), expected);
-    char build[16];
-    ASSERT_EQ(reg::RegReadString(kQmxKey, "Build", nullptr, build, sizeof build), 0);
-    EXPECT_STREQ(build, "0007");
-    uint32_t rows = 0;
-    ASSERT_EQ(reg::RegReadDword(kQmxKey, "MaxScreenRows", &rows), 0);
-    EXPECT_EQ(rows, 1000u);
-    ASSERT_EQ(reg::RegReadDword(kQmxKey, "MaxDiskRows", &rows), 0);
-    EXPECT_EQ(rows, 500u);
+    EXPECT_EQ(StoredText("Build"), "0007");
+    EXPECT_EQ(StoredNumber("MaxScreenRows"), 1000u);
+    EXPECT_EQ(StoredNumber("MaxDiskRows"), 500u);
     EXPECT_EQ(window_->captureBuffer().capacity(), 1000u);
     EXPECT_GT(window_->parserTable().entryCount(), 0);
     EXPECT_FALSE(menu(kCmdPrint)->isEnabled());
@@ -243,9 +256,7 @@ TEST_F(WindowTest, AltThreeTogglesLevelThreeAndItsButtonAndAClickTogglesOnce) {
     // The switches are kept for the next start.
     window_->close();
     window_->Shutdown();
-    char text[16];
-    ASSERT_EQ(reg::RegReadString(kQmxKey, "ViewLevel", nullptr, text, sizeof text), 0);
-    EXPECT_STREQ(text, "1111111");
+    EXPECT_EQ(StoredText("ViewLevel"), "1111111");
     uint32_t details = 1;
     ASSERT_EQ(reg::RegReadDword(kQmxKey, "ViewDetails", &details), 0);
     EXPECT_EQ(details, 0u);
@@ -330,15 +341,83 @@ TEST_F(WindowTest, SaveAsAndOpenRoundTripThroughRealFiles) {
     EXPECT_FALSE(menu(kCmdPrint)->isEnabled());
 }
 
+TEST_F(WindowTest, TheRowLimitKeepsTheNewestFramesWhileCapturingToScreen) {
+    ASSERT_EQ(reg::RegWriteDword(kQmxKey, "MaxScreenRows", 10), 0);
+    Start();
+    OpenAdapter();
+    menu(kCmdToScreen)->trigger();
+    // The last frame's row is there once all have come; the oldest are gone.
+    const QString last = QString::asprintf("%8d  ", demoFrames_);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int n = model()->rowCount();
+            return n > 0 && model()->data(model()->index(n - 1, 0), Qt::DisplayRole).toString().startsWith(last);
+        },
+        20000));
+    const int rows = model()->rowCount();
+    EXPECT_TRUE(rows == 9 || rows == 10) << rows;
+    const QString oldest = QString::asprintf("%8d  ", demoFrames_ - rows + 1);
+    EXPECT_TRUE(model()->data(model()->index(0, 0), Qt::DisplayRole).toString().startsWith(oldest));
+}
+
+TEST_F(WindowTest, AFileIsReadPageByPageWithShiftPageDownAndUp) {
+    ASSERT_EQ(reg::RegWriteDword(kQmxKey, "MaxDiskRows", 10), 0);
+    Start();
+    auto firstRow = [&] { return model()->data(model()->index(0, 0), Qt::DisplayRole).toString(); };
+    auto pageShown = [&](int rows, int first) {
+        return QTest::qWaitFor(
+            [&] {
+                return !window_->packetView()->pageBeingRead() && model()->rowCount() == rows &&
+                       firstRow().startsWith(QString::asprintf("%8d  ", first));
+            },
+            10000);
+    };
+    ChooseFile(kDemo);
+    menu(kCmdOpen)->trigger();
+    ASSERT_TRUE(pageShown(10, 1)) << model()->rowCount() << " " << firstRow().toStdString();
+    QTreeView *tree = window_->packetWindow()->tree();
+    QTest::keyClick(tree, Qt::Key_PageDown, Qt::ShiftModifier);
+    ASSERT_TRUE(pageShown(10, 11)) << firstRow().toStdString();
+    QTest::keyClick(tree, Qt::Key_PageDown, Qt::ShiftModifier);
+    ASSERT_TRUE(pageShown(10, 21)) << firstRow().toStdString();
+    QTest::keyClick(tree, Qt::Key_PageDown, Qt::ShiftModifier);
+    ASSERT_TRUE(pageShown(demoFrames_ - 30, 31)) << firstRow().toStdString();
+    // The file has ended: there is no next page.
+    QTest::keyClick(tree, Qt::Key_PageDown, Qt::ShiftModifier);
+    QTest::qWait(100);
+    ASSERT_TRUE(pageShown(demoFrames_ - 30, 31)) << firstRow().toStdString();
+    QTest::keyClick(tree, Qt::Key_PageUp, Qt::ShiftModifier);
+    ASSERT_TRUE(pageShown(10, 21)) << firstRow().toStdString();
+    // Page Up without Shift keeps its meaning in the tree: the page stays.
+    QTest::keyClick(tree, Qt::Key_PageUp);
+    QTest::qWait(100);
+    EXPECT_TRUE(firstRow().startsWith(QString::asprintf("%8d  ", 21)));
+}
+
+TEST_F(WindowTest, HelpTopicsAndAbout) {
+    Start();
+    menu(kCmdHelpTopics)->trigger();
+    auto *help = window_->findChild<HelpWindow *>("HelpWindow");
+    ASSERT_NE(help, nullptr) << "help pages missing at " << HelpContentsPath().toStdString();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->browser()->documentTitle(), "QMX Help: Contents");
+    EXPECT_TRUE(help->browser()->toPlainText().contains("Capturing frames"));
+    QString version;
+    OnNextDialog([&version](QWidget *dialog) {
+        if (auto *text = dialog->findChild<QLineEdit *>("versionText")) version = text->text();
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    menu(kCmdAbout)->trigger();
+    EXPECT_EQ(version, "Version 1.0");
+}
+
 TEST_F(WindowTest, QmxRectPlacesTheWindowAndIsWrittenBackAtTheEnd) {
     ASSERT_EQ(reg::RegWriteString(kQmxKey, "QmxRect", "L100T50R900B650"), 0);
     Start();
     EXPECT_EQ(window_->geometry(), QRect(100, 50, 800, 600));
     window_->setGeometry(120, 60, 700, 500);
     window_->close();
-    char text[64];
-    ASSERT_EQ(reg::RegReadString(kQmxKey, "QmxRect", nullptr, text, sizeof text), 0);
-    EXPECT_STREQ(text, "L120T60R820B560");
+    EXPECT_EQ(StoredText("QmxRect"), "L120T60R820B560");
 }
 
 TEST_F(WindowTest, AWindowAtTheLeftEdgeLeavesQmxRectUnchanged) {
@@ -346,9 +425,7 @@ TEST_F(WindowTest, AWindowAtTheLeftEdgeLeavesQmxRectUnchanged) {
     Start();
     window_->setGeometry(0, 60, 700, 500);
     window_->close();
-    char text[64];
-    ASSERT_EQ(reg::RegReadString(kQmxKey, "QmxRect", nullptr, text, sizeof text), 0);
-    EXPECT_STREQ(text, "L100T50R900B650");
+    EXPECT_EQ(StoredText("QmxRect"), "L100T50R900B650");
 }
 
 TEST_F(WindowTest, ExitWithAnAdapterOpenClosesItFirst) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,10 +31,13 @@ public:
     }
 
     void SetStatusText(int part, const char *text) override {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (part == 0) status0.emplace_back(text);
-        else last1 = text;
-        if (part == 1 && recordPart1) status1.emplace_back(text);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (part == 0) status0.emplace_back(text);
+            else last1 = text;
+            if (part == 1 && recordPart1) status1.emplace_back(text);
+        }
+        if (onStatus) onStatus(part, text);
     }
     void RowsPending() override { pendingCalls.fetch_add(1); }
     void SetRedraw(bool on) override {
@@ -93,6 +97,9 @@ public:
     }
 
     bool recordPart1 = false;
+    // Called after each status text, on the thread that set it (a test can
+    // hold a decoding thread there).
+    std::function<void(int, const std::string &)> onStatus;
     std::atomic<int> pendingCalls{0};
     std::atomic<int> selectFirstCalls{0};
     int focusCalls = 0;

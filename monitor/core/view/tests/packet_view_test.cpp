@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -162,6 +164,20 @@ TEST_F(PacketViewTest, FramesAreDroppedWhileIdleOrViewingAFile) {
     EXPECT_EQ(ShownNumbers(), Range(1, 3)); // the file's rows only
 }
 
+TEST_F(PacketViewTest, OpenWhileCapturingStopsTheCaptureBeforeTheDialog) {
+    Make();
+    view->CaptureToScreen();
+    Deliver(1, FullFrame(1));
+    window.openAnswer.clear(); // the user cancels the dialog
+    view->FileOpen();
+    EXPECT_EQ(window.openDialogs, 1);
+    EXPECT_EQ(view->mode(), MODE_IDLE);
+    EXPECT_FALSE(view->captureFileOpen());
+    EXPECT_EQ(buffer.mode(), BUFFER_OFF);
+    // The frame captured before is in the file, flushed by the stop.
+    EXPECT_EQ(std::filesystem::file_size(dir.file("ethernet.cap")), kCaptureHeaderSize + 12 + 60);
+}
+
 TEST_F(PacketViewTest, ZeroScreenRowsDropEveryFrameInBothModes) {
     Make(0);
     for (bool toDisk : {false, true}) {
@@ -298,6 +314,105 @@ TEST_F(PacketViewTest, PreviousOnTheFirstPageAndRequestsWithoutAFileDoNothing) {
     EXPECT_FALSE(view->pageBeingRead());
     EXPECT_EQ(window.Status0().size(), statusBefore);
     EXPECT_EQ(ShownNumbers(), Range(1, 3));
+}
+
+// Holds the page thread when it shows a frame number, until released.
+class PageGate {
+public:
+    explicit PageGate(FakeWindow &window, const std::string &number) : window_(window) {
+        window.onStatus = [this, number](int part, const std::string &text) {
+            if (part != 1 || text != number) return;
+            std::unique_lock<std::mutex> guard(lock_);
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait_for(guard, std::chrono::seconds(10), [this] { return released_; });
+        };
+    }
+    ~PageGate() { window_.onStatus = nullptr; }
+    PageGate(const PageGate &) = delete;
+    PageGate &operator=(const PageGate &) = delete;
+    bool WaitHeld() {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(10), [this] { return held_; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    FakeWindow &window_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+TEST_F(PacketViewTest, PageRequestsWhileAPageIsReadAreIgnored) {
+    qmx::testing::WriteFile(dir.file("f.qmx"), CaptureOf(1200));
+    Make(1000, 500);
+    window.openAnswer = dir.file("f.qmx");
+    PageGate gate(window, "3");
+    view->FileOpen();
+    ASSERT_TRUE(gate.WaitHeld());
+    EXPECT_TRUE(view->pageBeingRead());
+    view->NextPage();
+    view->Refresh();
+    view->OpenCaptureView(dir.file("f.qmx").c_str(), PageRequest::First);
+    gate.Release();
+    view->WaitForPage();
+    EXPECT_EQ(view->pager().currentPage(), 0);
+    EXPECT_EQ(ShownNumbers(), Range(1, 500));
+    EXPECT_EQ(window.selectFirstCalls.load(), 1);
+}
+
+TEST_F(PacketViewTest, CloseStopsAPageStillBeingRead) {
+    qmx::testing::WriteFile(dir.file("f.qmx"), CaptureOf(1200));
+    Make(1000, 500);
+    window.openAnswer = dir.file("f.qmx");
+    PageGate gate(window, "3");
+    view->FileOpen();
+    ASSERT_TRUE(gate.WaitHeld());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.Release();
+    });
+    view->FileClose(); // waits for the page thread, which stops at its next record
+    release.join();
+    EXPECT_FALSE(view->pageBeingRead());
+    EXPECT_EQ(ShownNumbers(), Range(1, 3));
+    EXPECT_EQ(window.selectFirstCalls.load(), 0);
+    EXPECT_NE(window.Status0().back(), "Done");
+    EXPECT_EQ(window.caption, "Zephrane Network Monitor");
+    // The page was not finished: no page after it is known.
+    EXPECT_EQ(view->pager().pageStart(1), -1);
+}
+
+TEST_F(PacketViewTest, FileRewrittenShorterWhileViewedEndsThePageWithAMessage) {
+    qmx::testing::WriteFile(dir.file("f.qmx"), CaptureOf(1200));
+    Make(1000, 500);
+    view->OpenCaptureView(dir.file("f.qmx").c_str(), PageRequest::First);
+    view->WaitForPage();
+    view->NextPage();
+    view->WaitForPage();
+    // Rewritten with fewer records: page 2 now starts past its end.
+    qmx::testing::WriteFile(dir.file("f.qmx"), CaptureOf(100));
+    view->NextPage();
+    view->WaitForPage();
+    EXPECT_TRUE(ShownNumbers().empty());
+    EXPECT_NE(window.Status0().back().find("it has changed since it was opened"), std::string::npos);
+    // Rewritten with longer frames: record starts no longer line up.
+    auto bytes = CaptureOf(0);
+    for (uint32_t n = 1; n <= 400; ++n) qmx::testing::AppendRecord(bytes, n, 0, FullFrame(n, 97));
+    qmx::testing::WriteFile(dir.file("f.qmx"), bytes);
+    view->PreviousPage();
+    view->WaitForPage();
+    uint8_t data[1514];
+    uint32_t sequence, timestamp, length = sizeof data;
+    for (uint32_t r = 0; r < view->rows().RootRows(); ++r)
+        view->ReadFrame(view->rows().ItemData(view->rows().Root(r)), &sequence, &timestamp, data, &length);
+    EXPECT_EQ(view->mode(), MODE_FILE);
 }
 
 TEST_F(PacketViewTest, FileWithoutTheMagicIsReadAsRecordsFromOffsetZero) {
