@@ -3,12 +3,14 @@
 # server, used as a person uses it: Edit, Filter from the menu, an IP
 # address typed into the Filter Settings dialog, OK; then Open Adapter (the
 # replay of the demo capture) and Capture, To Screen. Only the frames of
-# that host arrive: the working capture file holds exactly them. Screenshots
-# of the dialog and of the captured rows land in SHOT_DIR.
+# that host arrive: the working capture file holds exactly them. Then File,
+# Print, packets 10 to 20 to a PDF file, which holds exactly their rows.
+# Screenshots of the dialogs, the captured rows and a printed page land in
+# SHOT_DIR.
 set -euo pipefail
 build=$(realpath "$1") samples=$(realpath "$2") shots=$(realpath -m "$3")
 bin=$build/bin
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import pdftotext pdfinfo pdftoppm; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 mkdir -p "$shots"
@@ -23,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 
 export ZEPHRANE_REGISTRY=$work/registry.db XDG_RUNTIME_DIR=$work/run
-export ASAN_OPTIONS=detect_leaks=0
+export ASAN_OPTIONS=detect_leaks=0 HOME=$work
 mkdir -m 0700 "$work/run"
 unset QT_QPA_PLATFORM
 "$bin/zreg" import "$build/share/zephrane/decoders.reg" >/dev/null
@@ -100,4 +102,39 @@ all=$(frames_of "$work/all")
 echo "frames: $all in the demo, $host of the host, $arrived arrived, $with_host of them name the host"
 [[ $arrived -gt 0 && $arrived -eq $host && $with_host -eq $arrived && $arrived -lt $all ]] || {
   echo "FAIL: not exactly the host's frames arrived"; cat "$work/arrived"; exit 1; }
+
+# File, Print: the print dialog speaks of packets.
+menu 18 p
+printing=$(find_window 'Print')
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$printing")"
+# Options >> at the bottom left shows the range.
+xdotool mousemove $((X + 60)) $((Y + HEIGHT - 20)) click 1
+sleep 0.8
+eval "$(xdotool getwindowgeometry --shell "$printing")"
+at() { xdotool mousemove $((X + $1)) $((Y + $2)) click --repeat "${3:-1}" --delay 80 1; }
+# The output file, then Packets from 10 to 20 (each field's text selected
+# by a triple click and typed over), then Print.
+at 231 117 3
+xdotool type --window "$printing" --delay 10 "$work/frames.pdf"
+at 38 242
+at 124 242 3
+xdotool type --window "$printing" --delay 30 10
+at 197 242 3
+xdotool type --window "$printing" --delay 30 20
+sleep 0.3
+import -window root "$shots/qmx-print-dialog.png"
+at $((WIDTH - 138)) $((HEIGHT - 23))
+for _ in $(seq 50); do [[ -s $work/frames.pdf ]] && break; sleep 0.1; done
+[[ -s $work/frames.pdf ]] || { echo "FAIL: nothing printed"; exit 1; }
+
+# The PDF holds exactly the rows of frames 10 to 20, page after page.
+words() { tr -s ' \f' ' ' | sed 's/^ //; s/ $//' | grep -v '^$'; }
+pdftotext -layout "$work/frames.pdf" - | words >"$work/printed"
+"$bin/qmxdump" --frames 10-20 ethernet.cap 2>/dev/null | words >"$work/rows"
+pages=$(pdfinfo "$work/frames.pdf" | sed -n 's/^Pages: *//p')
+echo "printed: $(wc -l <"$work/printed") lines on $pages pages, $(wc -l <"$work/rows") rows of frames 10 to 20"
+diff "$work/rows" "$work/printed" >/dev/null || { echo "FAIL: the printed rows differ"; diff "$work/rows" "$work/printed" | head; exit 1; }
+[[ $pages -gt 1 ]] || { echo "FAIL: one page only"; exit 1; }
+pdftoppm -png -r 60 -f 2 -l 2 -singlefile "$work/frames.pdf" "$shots/qmx-print-page2"
 echo "PASS (screenshots in $shots)"
