@@ -87,16 +87,22 @@ xdotool key --window "$adapter" Return 2>/dev/null || true
 sleep 0.5
 # Capture, To Screen.
 menu 150 s
-sleep 3
-import -window root "$shots/qmx-filtered-capture.png"
 
-# The working capture file holds the frames that arrived.
-"$bin/qmxdump" --no-details ethernet.cap >"$work/arrived" 2>"$work/arrived.err" || {
-  echo "FAIL: qmxdump of the working file"; cat "$work/arrived.err"; exit 1; }
+# The working capture file holds the frames that arrived: wait (bounded)
+# until as many as the demo has of the host are in, and a moment more.
 "$bin/qmxdump" --no-details "$samples/demo.qmx" >"$work/all" 2>/dev/null
 frames_of() { grep -c '^ *[0-9]\+  [0-9][0-9]:' "$1" || true; }
-arrived=$(frames_of "$work/arrived")
 host=$(grep -c '^  IP  .*010\.077\.000\.053' "$work/all" || true)
+for _ in $(seq 150); do
+  "$bin/qmxdump" --no-details ethernet.cap >"$work/arrived" 2>"$work/arrived.err" || true
+  [[ $(frames_of "$work/arrived") -ge $host ]] && break
+  sleep 0.1
+done
+sleep 1
+import -window root "$shots/qmx-filtered-capture.png"
+"$bin/qmxdump" --no-details ethernet.cap >"$work/arrived" 2>"$work/arrived.err" || {
+  echo "FAIL: qmxdump of the working file"; cat "$work/arrived.err"; exit 1; }
+arrived=$(frames_of "$work/arrived")
 with_host=$(grep -c '^  IP  .*010\.077\.000\.053' "$work/arrived" || true)
 all=$(frames_of "$work/all")
 echo "frames: $all in the demo, $host of the host, $arrived arrived, $with_host of them name the host"
@@ -108,11 +114,17 @@ menu 18 p
 printing=$(find_window 'Print')
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$printing")"
-# Options >> at the bottom left shows the range.
+# Options >> at the bottom left shows the range: the dialog grows.
+closed_height=$HEIGHT
 xdotool mousemove $((X + 60)) $((Y + HEIGHT - 20)) click 1
-sleep 0.8
-eval "$(xdotool getwindowgeometry --shell "$printing")"
-at() { xdotool mousemove $((X + $1)) $((Y + $2)) click --repeat "${3:-1}" --delay 80 1; }
+for _ in $(seq 100); do
+  eval "$(xdotool getwindowgeometry --shell "$printing")"
+  [[ $HEIGHT -gt $closed_height ]] && break
+  sleep 0.1
+done
+[[ $HEIGHT -gt $closed_height ]] || { echo "FAIL: the print dialog shows no options"; exit 1; }
+sleep 0.5
+at() { xdotool mousemove $((X + $1)) $((Y + $2)) click --repeat "${3:-1}" --delay 80 1; sleep 0.2; }
 # The output file, then Packets from 10 to 20 (each field's text selected
 # by a triple click and typed over), then Print.
 at 231 117 3
@@ -125,8 +137,13 @@ xdotool type --window "$printing" --delay 30 20
 sleep 0.3
 import -window root "$shots/qmx-print-dialog.png"
 at $((WIDTH - 138)) $((HEIGHT - 23))
-for _ in $(seq 50); do [[ -s $work/frames.pdf ]] && break; sleep 0.1; done
-[[ -s $work/frames.pdf ]] || { echo "FAIL: nothing printed"; exit 1; }
+for _ in $(seq 150); do [[ -s $work/frames.pdf ]] && break; sleep 0.1; done
+[[ -s $work/frames.pdf ]] || { import -window root "$shots/qmx-print-failure.png"; echo "FAIL: nothing printed"; exit 1; }
+# The printing is done when the dialog has gone and the file stops growing.
+for _ in $(seq 50); do
+  size=$(stat -c %s "$work/frames.pdf"); sleep 0.2
+  [[ $(stat -c %s "$work/frames.pdf") == "$size" ]] && ! xdotool search --onlyvisible --name '^Print$' >/dev/null 2>&1 && break
+done
 
 # The PDF holds exactly the rows of frames 10 to 20, page after page.
 words() { tr -s ' \f' ' ' | sed 's/^ //; s/ $//' | grep -v '^$'; }
