@@ -40,6 +40,8 @@ const char kUsage[] =
     "  --live ADAPTER          capture from ADAPTER (a name --list-adapters shows)\n"
     "    --count N             ... and stop after N frames\n"
     "    --seconds S           ... and stop after S seconds (else at Ctrl-C)\n"
+    "    --mac 00:A0:24:12:34:56  ... only frames from or to this hardware address\n"
+    "    --ip 192.168.1.10     ... or this IP address (each up to twice)\n"
     "  --list-adapters         list the adapters, one \"name - description\" a line\n"
     "  --help                  this text\n"
     "\n"
@@ -197,6 +199,18 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         } else if (arg == "--live") {
             if (!takesValue(&v) || v.empty()) return fail("--live takes an adapter's name");
             options->liveAdapter = v;
+        } else if (arg == "--mac") {
+            std::array<uint8_t, 6> mac{};
+            if (!takesValue(&v) || ParseMacText(v.c_str(), mac.data()) != 1)
+                return fail("--mac takes a hardware address such as 00:A0:24:12:34:56, not all zero");
+            if (options->filterMacs.size() == 2) return fail("--mac can be given twice at most");
+            options->filterMacs.push_back(mac);
+        } else if (arg == "--ip") {
+            std::array<uint8_t, 4> ip{};
+            if (!takesValue(&v) || v.empty() || ParseIpField(v.c_str(), ip.data()) != 1)
+                return fail("--ip takes an IP address such as 192.168.1.10, not 0.0.0.0");
+            if (options->filterIps.size() == 2) return fail("--ip can be given twice at most");
+            options->filterIps.push_back(ip);
         } else if (arg == "--count") {
             std::optional<uint32_t> n;
             if (!takesValue(&v) || !(n = Number(v, UINT32_MAX)) || *n == 0)
@@ -228,6 +242,8 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
                         "convert the file");
     } else {
         if (options->countGiven || options->secondsGiven) return fail("--count and --seconds go with --live");
+        if (!options->filterMacs.empty() || !options->filterIps.empty())
+            return fail("--mac and --ip choose the frames a capture receives; they go with --live");
         if (files.size() != 1) return fail(files.empty() ? "no FILE given" : "only one FILE can be given");
         options->file = files[0];
         if (options->pageGiven && options->file == "-")
