@@ -77,8 +77,12 @@ int PrintPacketListing(PacketView &view, QWidget *parent, const QString &pdfWhen
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    dialog.setMinMax(DialogNumber(offered.first), DialogNumber(offered.last));
-    dialog.setFromTo(DialogNumber(offered.first), DialogNumber(offered.last));
+    // A ring of frames numbered across a wrap can have its newest frame's
+    // number below the oldest's; the dialog needs From not above To.
+    const int from = DialogNumber(offered.first);
+    const int to = std::max(from, DialogNumber(offered.last));
+    dialog.setMinMax(from, to);
+    dialog.setFromTo(from, to);
     QTimer::singleShot(0, &dialog, [&dialog] { WordForPackets(dialog); });
     if (dialog.exec() != QDialog::Accepted) return 0;
 
