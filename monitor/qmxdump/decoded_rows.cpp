@@ -47,7 +47,12 @@ DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
 DecodedRows::~DecodedRows() { table_.SetContentFilter(nullptr); }
 
 void DecodedRows::Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey) {
-    table_.DecodeFrame(printer_, switches_, sequence, timestamp, frame.data(), static_cast<int32_t>(frame.size()),
+    DecodeInto(printer_, sequence, timestamp, frame, rowKey);
+}
+
+void DecodedRows::DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,
+                             int32_t rowKey) {
+    table_.DecodeFrame(sink, switches_, sequence, timestamp, frame.data(), static_cast<int32_t>(frame.size()),
                        rowKey);
 }
 

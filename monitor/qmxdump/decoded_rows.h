@@ -29,6 +29,9 @@ public:
     // Decodes one frame into printed rows; the walk runs under the table's
     // lock, whichever thread calls.
     void Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey);
+    // The same rows into another sink (the printed listing's row store).
+    void DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,
+                    int32_t rowKey);
     // Writes what is buffered; false once any write has failed.
     bool Flush() { return out_.Flush(); }
     bool failed() const { return out_.failed(); }

@@ -14,6 +14,7 @@ namespace {
 const char kUsage[] =
     "Usage: qmxdump [options] FILE\n"
     "       qmxdump --live ADAPTER [--count N] [--seconds S] [--write-qmx|--write-pcap|--write-pcapng OUT] [options]\n"
+    "       qmxdump --print-pdf OUT [--frames A-B] [options] FILE\n"
     "       qmxdump --list-adapters\n"
     "Prints the decoded rows of a capture file (with or without its header), a\n"
     "pcap or a pcapng file, one row per line, two spaces per level of nesting; or\n"
@@ -34,9 +35,13 @@ const char kUsage[] =
     "  --write-qmx OUT         write the frames to a capture file instead of printing\n"
     "  --write-pcap OUT        write the frames to a pcap file instead of printing\n"
     "  --write-pcapng OUT      write the frames to a pcapng file instead of printing\n"
+    "  --print-pdf OUT         the rows as the monitor prints them, to a PDF file\n"
+    "                          (A4, indented by level; --frames is the range)\n"
     "  --live ADAPTER          capture from ADAPTER (a name --list-adapters shows)\n"
     "    --count N             ... and stop after N frames\n"
     "    --seconds S           ... and stop after S seconds (else at Ctrl-C)\n"
+    "    --mac 00:A0:24:12:34:56  ... only frames from or to this hardware address\n"
+    "    --ip 192.168.1.10     ... or this IP address (each up to twice)\n"
     "  --list-adapters         list the adapters, one \"name - description\" a line\n"
     "  --help                  this text\n"
     "\n"
@@ -186,11 +191,26 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         } else if (arg == "--write-pcapng") {
             if (!takesValue(&v) || v.empty()) return fail("--write-pcapng takes an output file");
             options->writePcapng = v;
+        } else if (arg == "--print-pdf") {
+            if (!takesValue(&v) || v.empty() || v == "-") return fail("--print-pdf takes an output file");
+            options->printPdf = v;
         } else if (arg == "--list-adapters" && noValue()) {
             options->listAdapters = true;
         } else if (arg == "--live") {
             if (!takesValue(&v) || v.empty()) return fail("--live takes an adapter's name");
             options->liveAdapter = v;
+        } else if (arg == "--mac") {
+            std::array<uint8_t, 6> mac{};
+            if (!takesValue(&v) || ParseMacText(v.c_str(), mac.data()) != 1)
+                return fail("--mac takes a hardware address such as 00:A0:24:12:34:56, not all zero");
+            if (options->filterMacs.size() == 2) return fail("--mac can be given twice at most");
+            options->filterMacs.push_back(mac);
+        } else if (arg == "--ip") {
+            std::array<uint8_t, 4> ip{};
+            if (!takesValue(&v) || v.empty() || ParseIpField(v.c_str(), ip.data()) != 1)
+                return fail("--ip takes an IP address such as 192.168.1.10, not 0.0.0.0");
+            if (options->filterIps.size() == 2) return fail("--ip can be given twice at most");
+            options->filterIps.push_back(ip);
         } else if (arg == "--count") {
             std::optional<uint32_t> n;
             if (!takesValue(&v) || !(n = Number(v, UINT32_MAX)) || *n == 0)
@@ -219,6 +239,8 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
             return fail("--page, --rows-per-page and --frames choose frames of a file; they do not go with --live");
     } else {
         if (options->countGiven || options->secondsGiven) return fail("--count and --seconds go with --live");
+        if (!options->filterMacs.empty() || !options->filterIps.empty())
+            return fail("--mac and --ip choose the frames a capture receives; they go with --live");
         if (files.size() != 1) return fail(files.empty() ? "no FILE given" : "only one FILE can be given");
         options->file = files[0];
         if (options->pageGiven && options->file == "-")
@@ -228,6 +250,9 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
     for (const std::string *out : {&options->writeQmx, &options->writePcap, &options->writePcapng})
         toStandardOutput += *out == "-";
     if (toStandardOutput > 1) return fail("only one output can go to standard output (-)");
+    if (!options->printPdf.empty() && (options->converting() || options->live()))
+        return fail("--print-pdf prints the rows of a FILE; it does not go with --live, --write-qmx, --write-pcap "
+                    "or --write-pcapng");
     if (valueGiven && options->protocol.empty()) return fail("--value goes with --protocol");
     if ((typeGiven || offsetGiven) && !valueGiven) return fail("--type and --offset go with --value");
     if (rowsGiven && !options->pageGiven) return fail("--rows-per-page goes with --page");

@@ -1,6 +1,7 @@
 // dump_options.h - qmxdump's command line: the options and their checks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct DumpOptions {
     std::string writeQmx;
     std::string writePcap;
     std::string writePcapng;
+    std::string printPdf;    // the printed listing to a PDF file instead of printing rows
     bool help = false;
 
     // Capture through the capture service instead of reading a file.
@@ -45,6 +47,10 @@ struct DumpOptions {
     uint32_t count = 0;           // frames to capture
     bool secondsGiven = false;
     uint32_t seconds = 0;         // how long to capture
+    // The capture driver's address filter, as the Filter Settings dialog
+    // sets it: up to two hardware and two IP addresses, alternatives.
+    std::vector<std::array<uint8_t, 6>> filterMacs;
+    std::vector<std::array<uint8_t, 4>> filterIps;
 
     bool converting() const { return !writeQmx.empty() || !writePcap.empty() || !writePcapng.empty(); }
     bool live() const { return !liveAdapter.empty(); }

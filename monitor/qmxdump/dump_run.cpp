@@ -14,6 +14,7 @@
 #include "decoded_rows.h"
 #include "frame_outputs.h"
 #include "live_capture.h"
+#include "pdf_listing.h"
 #include "progress_meter.h"
 
 namespace qmx::dump {
@@ -105,6 +106,23 @@ int Print(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *er
     return result;
 }
 
+int PrintToPdf(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *err) {
+    DecodedRows rows(options, outFd, err);
+    PdfListing listing(rows);
+    FrameNotes notes;
+    ProgressMeter progress(reader.fileSize());
+    int result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
+        progress.Update(frame.offset);
+        if (!Chosen(options, frame)) return;
+        notes.Note(frame);
+        listing.Add(frame);
+    }, err);
+    progress.Finish();
+    if (result != kExitOk) return result;
+    notes.Report(err, options.file.c_str());
+    return listing.Write(options, err);
+}
+
 int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
     FrameOutputs outputs;
     int result = outputs.Open(options.file, reader, options.writeQmx, options.writePcap, options.writePcapng, err);
@@ -140,6 +158,7 @@ int RunDump(const DumpOptions &options, int outFd, FILE *err) {
         std::fprintf(err, "qmxdump: %s\n", error.c_str());
         return kExitFile;
     }
+    if (!options.printPdf.empty()) return PrintToPdf(reader, options, outFd, err);
     return options.converting() ? Convert(reader, options, err) : Print(reader, options, outFd, err);
 }
 

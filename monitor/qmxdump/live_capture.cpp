@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+#include "address_filter_items.h"
 #include "capture_record_writer.h"
 #include "decoded_rows.h"
 #include "pcap_file.h"
@@ -190,6 +191,10 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     const int handle = NmConnectDriver(PKTLINK_DRIVER_NAME, nullptr, CaptureState::OnFrame, &state);
     if (handle == 0) {
         std::fprintf(err, "qmxdump: cannot connect to the capture driver: %s\n", NmErrorText(NmGetLastError()));
+        return kExitFile;
+    }
+    if (SendAddressFilter(handle, options, err) != kExitOk) {
+        NmDisconnectDriver(handle);
         return kExitFile;
     }
     // Created just before the bind, so that the capture file's header holds

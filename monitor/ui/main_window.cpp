@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenuBar>
@@ -18,9 +19,12 @@
 #include "adapter_dialog.h"
 #include "command_table.h"
 #include "drawn_images.h"
+#include "filter_dialog.h"
 #include "help_window.h"
 #include "monitor_settings.h"
 #include "packet_window.h"
+#include "pktlink.h"
+#include "print_command.h"
 #include "shipped_decoders.h"
 
 namespace qmx::ui {
@@ -42,7 +46,7 @@ bool SupportedPlatform() {
 // packet view's member of the same meaning.
 class MainWindow::PacketViewTarget : public CommandTarget {
 public:
-    explicit PacketViewTarget(PacketView &view) : view_(view) {}
+    PacketViewTarget(PacketView &view, QWidget *window) : view_(view), window_(window) {}
 
     // The view checks its menu items itself.
     void OnCommand(int id) override {
@@ -61,14 +65,14 @@ public:
         case kCmdToScreen: view_.CaptureToScreen(); break;
         case kCmdToDisk: view_.CaptureToDisk(); break;
         case kCmdStop: view_.StopCapture(); break;
-        default:
-            // File, Print: the printing of the packet listing hooks in here.
-            break;
+        case kCmdPrint: PrintPacketListing(view_, window_, QDir::home().filePath("QmxPrint.pdf")); break;
+        default: break;
         }
     }
 
 private:
     PacketView &view_;
+    QWidget *window_;
 };
 
 MainWindow::MainWindow(MonitorOptions options, QWidget *parent)
@@ -128,6 +132,7 @@ bool MainWindow::Initialise() {
     const ShippedDecoders shipped = RegisterShippedDecoders(kQmxKey, &registration);
     table_.LoadDecoders(kQmxKey, &statusForwarder_);
     if (shipped != ShippedDecoders::AlreadyListed) statusForwarder_.ShowStatus(registration.c_str());
+    table_.SetContentFilter(&contentFilter_);
     // A decoder that makes no progress is named on the status line, from
     // whichever thread decodes.
     table_.SetStatusSink(&statusForwarder_);
@@ -137,7 +142,7 @@ bool MainWindow::Initialise() {
     // A driver that cannot be connected is not reported: the adapters
     // still list, and a capture then delivers no frames.
     link_->Connect();
-    viewTarget_ = std::make_unique<PacketViewTarget>(*view_);
+    viewTarget_ = std::make_unique<PacketViewTarget>(*view_, this);
     FramePorts framePorts{this, this, status_, this};
     frame_ = std::make_unique<MonitorFrame>(*link_, framePorts);
     frame_->AddCommandTarget(viewTarget_.get());
@@ -325,9 +330,10 @@ void MainWindow::ShowHelpTopics() {
     help->raise();
 }
 
-void MainWindow::ShowFilterSettings(CaptureLink &) {
-    // The Filter Settings dialog, on the capture link, is hooked in here.
-    status_->SetStatusText(0, "Filter settings are not available");
+void MainWindow::ShowFilterSettings(CaptureLink &link) {
+    filterSettings_.handle = link.handle();
+    FilterDialog dialog(filterSettings_, table_, NmSetFilter, &table_.lock(), this);
+    dialog.exec();
 }
 
 void MainWindow::EndMessageLoop() {

@@ -14,6 +14,7 @@
 
 #include "capture_buffer.h"
 #include "capture_link.h"
+#include "content_filter.h"
 #include "monitor_frame.h"
 #include "packet_view.h"
 #include "parser_table.h"
@@ -87,6 +88,7 @@ public:
     MonitorFrame *frame() const { return frame_.get(); }
     CaptureBuffer &captureBuffer() { return buffer_; }
     ParserTable &parserTable() { return table_; }
+    const FilterSettings &filterSettings() const { return filterSettings_; }
     const std::vector<std::string> &startupSteps() const { return startupSteps_; }
 
 protected:
@@ -115,6 +117,10 @@ private:
     std::map<int, QAction *> menuActions_;
     std::map<int, QAction *> toolbarActions_;
 
+    // The filters of the Filter Settings dialog, for the life of the window;
+    // the decoder table consults the content filter.
+    FilterSettings filterSettings_{};
+    ContentFilter contentFilter_{filterSettings_};
     ParserTable table_;
     CaptureBuffer buffer_;
     std::unique_ptr<PacketView> view_;

@@ -39,6 +39,7 @@ public:
     void Unbind();
     void Disconnect();
     bool connected() const { return handle_ != 0; }
+    int handle() const { return handle_; } // pktlink's handle; 0 when not connected
     bool bound() const { return bound_; }
 
     // Called on a timer (every second or so) while bound: false once the
