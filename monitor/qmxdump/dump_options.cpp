@@ -39,6 +39,7 @@ const char kUsage[] =
     "    --seconds S           ... and stop after S seconds (else at Ctrl-C)\n"
     "  --list-adapters         list the adapters, one \"name - description\" a line\n"
     "  --help                  this text\n"
+    "  --version               the version of qmxdump\n"
     "\n"
     "The decoders are those of the monitor's registry settings. A live capture\n"
     "takes the view and content filter options, or --write-qmx; not --page,\n"
