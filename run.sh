@@ -24,3 +24,5 @@ else
   echo "== decode chain benchmark" >&2
   build/bin/decode_chain_bench 200000
 fi
+echo "== pingwerk: build/bin/pingwerk opens the window; build/bin/pingwerk --ping HOST and" \
+     "--traceroute HOST print to the terminal (build/bin/pingwerk --help lists every form)" >&2

@@ -13,7 +13,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: qmxdump [options] FILE\n"
-    "       qmxdump --live ADAPTER [--count N] [--seconds S] [--write-qmx OUT] [options]\n"
+    "       qmxdump --live ADAPTER [--count N] [--seconds S] [--write-qmx|--write-pcap|--write-pcapng OUT] [options]\n"
     "       qmxdump --list-adapters\n"
     "Prints the decoded rows of a capture file (with or without its header), a\n"
     "pcap or a pcapng file, one row per line, two spaces per level of nesting; or\n"
@@ -42,8 +42,8 @@ const char kUsage[] =
     "  --version               the version of qmxdump\n"
     "\n"
     "The decoders are those of the monitor's registry settings. A live capture\n"
-    "takes the view and content filter options, or --write-qmx; not --page,\n"
-    "--frames, --write-pcap or --write-pcapng. --page needs a FILE other than -.\n"
+    "takes the view and content filter options, or the outputs; not --page or\n"
+    "--frames. --page needs a FILE other than -.\n"
     "Exit status: 0 done, 1 a file that cannot be read,\n"
     "is refused or cannot be written, or a capture that cannot be made, 2 bad usage.\n";
 
@@ -218,9 +218,6 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         if (!files.empty()) return fail("--live captures from an adapter; it takes no FILE");
         if (options->pageGiven || rowsGiven || options->framesGiven)
             return fail("--page, --rows-per-page and --frames choose frames of a file; they do not go with --live");
-        if (!options->writePcap.empty() || !options->writePcapng.empty())
-            return fail("--write-pcap and --write-pcapng do not go with --live; capture with --write-qmx, then "
-                        "convert the file");
     } else {
         if (options->countGiven || options->secondsGiven) return fail("--count and --seconds go with --live");
         if (files.size() != 1) return fail(files.empty() ? "no FILE given" : "only one FILE can be given");

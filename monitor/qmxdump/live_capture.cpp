@@ -1,6 +1,7 @@
 // live_capture.cpp - qmxdump's live capture: the frame callback on
-// pktlink's reader thread (decode and print, or append a record), and the
-// main thread's connect, bind, wait for the end, unbind and disconnect.
+// pktlink's reader thread (decode and print, or append the frame to the
+// outputs: a capture file, a pcap file, a pcapng file), and the main
+// thread's connect, bind, wait for the end, unbind and disconnect.
 #include "live_capture.h"
 
 #include <time.h>
@@ -16,6 +17,7 @@
 
 #include "capture_record_writer.h"
 #include "decoded_rows.h"
+#include "pcap_file.h"
 #include "pktlink.h"
 #include "stop_signals.h"
 
@@ -27,13 +29,24 @@ namespace {
 // of the capture.
 constexpr long kPollNanoseconds = 20 * 1000 * 1000;
 
+// A pcap or pcapng output of the capture.
+struct PcapOutput {
+    PcapFlavor flavor;
+    const std::string *path;
+    PcapWriter writer;
+    bool open = false;
+};
+
 // The run's state: the callback's context.
 class CaptureState {
 public:
     // Set by the main thread before the bind; then used by the reader
-    // thread alone until the unbind. Exactly one of them is set.
+    // thread alone until the unbind. Either rows or the outputs are set.
     DecodedRows *rows = nullptr;
     CaptureRecordWriter *file = nullptr;
+    PcapOutput *pcap = nullptr; // two of them; those open are written
+    const char *qmxName = "";   // the capture file's name, for messages
+    time_t midnight = 0;        // the zero of the frames' time stamps
     uint32_t limit = UINT32_MAX;
 
     static int OnFrame(void *context, uint32_t sequence, uint32_t timestamp, const uint8_t *data, uint32_t length) {
@@ -48,6 +61,7 @@ public:
     static void OnFault(void *context, WriterFault fault, int error) {
         auto *state = static_cast<CaptureState *>(context);
         state->writeError_.store(fault == WriterFault::FileRemoved ? ENOENT : error);
+        state->failedOutput_.store(state->qmxName);
         state->finished_.store(true);
     }
 
@@ -56,6 +70,7 @@ public:
     bool inCallback() const { return inCallback_.load(); }
     uint32_t taken() const { return taken_.load(); }
     int writeError() const { return writeError_.load(); }
+    const char *failedOutput() const { return failedOutput_.load(); }
 
 private:
     void Take(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame) {
@@ -73,17 +88,43 @@ private:
         } else {
             // Buffered: a fault may come from the writer's flusher too,
             // and is kept by OnFault.
-            written = file->Write(sequence, timestamp, frame) == 1;
+            written = file == nullptr || file->Write(sequence, timestamp, frame) == 1;
+            if (written) written = WritePcap(timestamp, frame);
         }
         if (written) taken_.store(n + 1);
         if (!written || n + 1 >= limit) finished_.store(true);
     }
+
+    // pcap and pcapng have whole seconds and microseconds; their buffers go
+    // out at the latest with the first frame 100 ms after the last flush.
+    bool WritePcap(uint32_t timestamp, std::span<const uint8_t> frame) {
+        if (pcap == nullptr) return true;
+        const int64_t seconds = static_cast<int64_t>(midnight) + timestamp / 1000;
+        const uint32_t microseconds = timestamp % 1000 * 1000;
+        const int64_t now = MonotonicMilliseconds();
+        const bool flush = now - lastPcapFlush_ >= kFlushIntervalMs;
+        if (flush) lastPcapFlush_ = now;
+        for (int i = 0; i < 2; ++i) {
+            PcapWriter &writer = pcap[i].writer;
+            if (!pcap[i].open) continue;
+            if (writer.WriteFrame(seconds, microseconds, frame, static_cast<uint32_t>(frame.size())) == 0 ||
+                (flush && !writer.Flush())) {
+                writeError_.store(errno != 0 ? errno : EIO);
+                failedOutput_.store(pcap[i].path->c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    int64_t lastPcapFlush_ = 0; // reader thread only
 
     // Written by the reader thread, read by the main thread.
     std::atomic<uint32_t> taken_{0};
     std::atomic<bool> finished_{false};   // the count is reached, or the output failed
     std::atomic<bool> inCallback_{false};
     std::atomic<int> writeError_{0};
+    std::atomic<const char *> failedOutput_{""};
 };
 
 double MonotonicSeconds() {
@@ -118,30 +159,61 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     const char *adapter = options.liveAdapter.c_str();
     std::optional<DecodedRows> rows;
     CaptureRecordWriter file;
+    PcapOutput pcap[2] = {{PcapFlavor::Pcap, &options.writePcap, {}}, {PcapFlavor::Pcapng, &options.writePcapng, {}}};
     CaptureState state;
     file.SetFaultHandler(CaptureState::OnFault, &state);
     if (options.countGiven) state.limit = options.count;
     // The decoder table is complete before any frame can arrive.
-    if (options.writeQmx.empty()) {
+    if (!options.converting()) {
         rows.emplace(options, outFd, err);
         if (rows->noDecoders()) return DecodedRows::ReportNoDecoders(err);
         state.rows = &*rows;
     } else {
-        state.file = &file;
+        if (!options.writeQmx.empty()) state.file = &file;
+        state.qmxName = options.writeQmx.c_str();
+        state.pcap = pcap;
     }
+    // Outputs made so far, removed when the capture cannot start: left
+    // behind they would pass for empty captures.
+    auto removeOutputs = [&]() {
+        if (state.file != nullptr) {
+            file.Close();
+            if (options.writeQmx != "-") unlink(options.writeQmx.c_str());
+        }
+        for (PcapOutput &output : pcap) {
+            if (!output.open) continue;
+            output.writer.Close();
+            if (*output.path != "-") unlink(output.path->c_str());
+        }
+    };
 
     const int handle = NmConnectDriver(PKTLINK_DRIVER_NAME, nullptr, CaptureState::OnFrame, &state);
     if (handle == 0) {
         std::fprintf(err, "qmxdump: cannot connect to the capture driver: %s\n", NmErrorText(NmGetLastError()));
         return kExitFile;
     }
-    // Created just before the bind, so that its header holds the start of
-    // the capture: the frames' times count from midnight of the bind's day.
+    // Created just before the bind, so that the capture file's header holds
+    // the start of the capture: the frames' times count from midnight of
+    // the bind's day, for the pcap outputs too.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const CaptureStartTime start = LocalCaptureTime(now.tv_sec, static_cast<uint32_t>(now.tv_nsec / 1000000));
+    state.midnight = LocalMidnight(start);
     int createError = 0;
-    if (state.file != nullptr && file.Create(options.writeQmx.c_str(), &createError) == 0) {
+    if (state.file != nullptr && file.Create(options.writeQmx.c_str(), start, &createError) == 0) {
         std::fprintf(err, "qmxdump: cannot create %s: %s\n", options.writeQmx.c_str(), std::strerror(createError));
         NmDisconnectDriver(handle);
         return kExitFile;
+    }
+    for (PcapOutput &output : pcap) {
+        if (state.pcap == nullptr || output.path->empty()) continue;
+        if (output.writer.Create(output.path->c_str(), output.flavor) == 0) {
+            std::fprintf(err, "qmxdump: cannot create %s: %s\n", output.path->c_str(), std::strerror(errno));
+            removeOutputs();
+            NmDisconnectDriver(handle);
+            return kExitFile;
+        }
+        output.open = true;
     }
     int bound;
     uint32_t bindError;
@@ -153,11 +225,7 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     if (bound != 1) {
         std::fprintf(err, "qmxdump: cannot capture on %s: %s\n", adapter, NmErrorText(bindError));
         NmDisconnectDriver(handle);
-        if (state.file != nullptr) {
-            // It holds no frame; left behind it would pass for an empty capture.
-            file.Close();
-            unlink(options.writeQmx.c_str());
-        }
+        removeOutputs();
         return kExitFile;
     }
 
@@ -184,17 +252,26 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
         std::fprintf(err, "qmxdump: %u frame(s) captured\n", state.taken());
         return result;
     }
-    // A failed write keeps the file: the writer has cut it back to its last
-    // whole record.
-    const int closed = file.Close();
-    const int writeError = state.writeError();
-    if (closed == 0 && writeError == 0) {
-        std::fprintf(err, "qmxdump: cannot write %s: %s\n", options.writeQmx.c_str(), std::strerror(errno));
-        result = kExitFile;
+    // A failed write keeps the files: the capture file's writer has cut it
+    // back to its last whole record; a pcap output keeps what it wrote.
+    int closeError = 0;
+    const char *unclosed = nullptr;
+    if (state.file != nullptr && file.Close() == 0) {
+        closeError = errno;
+        unclosed = options.writeQmx.c_str();
     }
+    for (PcapOutput &output : pcap)
+        if (output.open && output.writer.Close() == 0 && unclosed == nullptr) {
+            closeError = errno;
+            unclosed = output.path->c_str();
+        }
+    const int writeError = state.writeError();
     if (writeError != 0) {
-        std::fprintf(err, "qmxdump: cannot write %s: %s; the capture ended there\n", options.writeQmx.c_str(),
+        std::fprintf(err, "qmxdump: cannot write %s: %s; the capture ended there\n", state.failedOutput(),
                      std::strerror(writeError));
+        result = kExitFile;
+    } else if (unclosed != nullptr) {
+        std::fprintf(err, "qmxdump: cannot write %s: %s\n", unclosed, std::strerror(closeError));
         result = kExitFile;
     }
     std::fprintf(err, "qmxdump: %u frame(s) written\n", state.taken());

@@ -17,7 +17,7 @@
 #include "pingwerk/autodial.h"
 #include "pingwerk/page_support.h"
 #include "pingwerk/ping.h"
-#include "pingwerk/trace.h"
+#include "pingwerk/trace_page.h"
 #include "terminal_pane.h"
 
 namespace pingwerk::cli {
@@ -151,7 +151,7 @@ int RunTraceCommand(std::span<char *const> args) {
         return kUsageExit;
     }
     AutodialOff autodial;
-    const uint32_t destination = ParseAddress(std::string_view(args[0]).substr(0, 63));
+    const uint32_t destination = ParseAddress(std::string_view(args[0]).substr(0, kDestinationMax));
     if (destination == 0) {
         std::fprintf(stderr, "pingwerk: Host name not found\n");
         return 1;

@@ -20,6 +20,9 @@ void PrintHelp(FILE *out) {
     for (const pingwerk::cli::Command &command : pingwerk::cli::Commands()) {
         std::fprintf(out, "  %s %s\n      %s\n", command.option, command.arguments, command.summary);
     }
+#ifdef PINGWERK_HAS_WINDOW
+    std::fprintf(out, "  --controls\n      list the window's tabs and controls with their places, for scripts\n");
+#endif
     std::fprintf(out, "  --help\n      show this help\n  --version\n      show the version\n");
 }
 
@@ -43,6 +46,11 @@ int main(int argc, char **argv) {
         std::printf("pingwerk %s\n", PINGWERK_VERSION);
         return 0;
     }
+#ifdef PINGWERK_HAS_WINDOW
+    if (std::strcmp(words[0], "--controls") == 0) {
+        return pingwerk::ListControls(argc, argv);
+    }
+#endif
     for (const pingwerk::cli::Command &command : pingwerk::cli::Commands()) {
         if (std::strcmp(words[0], command.option) == 0) {
             return command.run(words.subspan(1));

@@ -228,15 +228,15 @@ TEST(PktlinkLifecycleTest, NamesArePrintedWithTheirTerminalControlsEscaped) {
         EXPECT_EQ(list.exitCode, 0) << list.output;
         const CommandRun bind = RunCommand(prefix + PKTCAT_PATH " --seconds 5 '" + adapter + "'");
         EXPECT_EQ(bind.exitCode, 1) << bind.output;
-        EXPECT_NE(bind.output.find("snifferd: no adapter named bad\\x1b[31m"), std::string::npos) << bind.output;
+        EXPECT_NE(bind.output.find("snifferd: no adapter named bad\\x1B[31m"), std::string::npos) << bind.output;
         for (const CommandRun *run : {&list, &bind}) {
             for (const char *control : {"\x1b", "\x07", "\x9b", "\xe2\x80\xae"})
                 EXPECT_EQ(run->output.find(control), std::string::npos) << run->output;
         }
         const std::string shown =
             std::string(locale) == "C"
-                ? "shown0 - Replay of \\x1b]0;owned\\x07\\x1b[2J\xe2\\x80\xae\xc2\\x9b\\x9b.qmx\n"
-                : "shown0 - Replay of \\x1b]0;owned\\x07\\x1b[2J\\xe2\\x80\\xae\\xc2\\x9b\\x9b.qmx\n";
+                ? "shown0 - Replay of \\x1B]0;owned\\x07\\x1B[2J\xe2\\x80\xae\xc2\\x9B\\x9B.qmx\n"
+                : "shown0 - Replay of \\x1B]0;owned\\x07\\x1B[2J\\u202E\\u009B\\x9B.qmx\n";
         EXPECT_NE(list.output.find(shown), std::string::npos) << list.output;
     }
 }

@@ -363,7 +363,7 @@ TEST_F(PktlinkLiveTest, PktcatListsAnInterfaceNameWithItsControlsEscaped) {
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
     EXPECT_EQ(::pclose(pipe), 0) << output;
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
-    EXPECT_NE(output.find("zq\\x1b[2J" + std::to_string(::getpid() % 10000) + " - Ethernet (veth) "),
+    EXPECT_NE(output.find("zq\\x1B[2J" + std::to_string(::getpid() % 10000) + " - Ethernet (veth) "),
               std::string::npos)
         << output;
 }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +94,6 @@ struct FilterItem {
 
 int main(int argc, char **argv) {
     if (zephrane::AsksForVersion(argc, argv)) return zephrane::PrintVersion("pktcat");
-    std::setlocale(LC_CTYPE, "");
     const char *driver = PKTLINK_DRIVER_NAME;
     const char *adapter = nullptr;
     bool list = false;

@@ -3,11 +3,8 @@
 // does the end of the loop (idle shutdown, or SIGTERM/SIGINT from outside);
 // a port 111 that cannot be bound is also explained on standard error.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +15,7 @@
 
 #include "pmap_service.h"
 #include "settings.h"
+#include "started_file.h"
 #include "zephrane/version.h"
 
 namespace mapperd {
@@ -70,7 +68,7 @@ bool BindToPortMapperPort(int fd, const char *transport) {
     return false;
 }
 
-// The "started" file and its folder.
+// The "started" file's path.
 bool StartedPath(std::string &path) {
     char buffer[4096];
     if (!kvrpc::pmap_startedpath(buffer, sizeof buffer)) {
@@ -78,63 +76,6 @@ bool StartedPath(std::string &path) {
     }
     path = buffer;
     return true;
-}
-
-// The "started" file while mapperd serves, holding mapperd's pid and locked
-// for as long as the service runs (the lock ends with the process, however
-// it ends). Removed when this ends, and at once when it cannot be written
-// whole, so that it never outlives the service.
-class StartedFile {
-  public:
-    explicit StartedFile(std::string path) : path_(std::move(path)) {}
-    ~StartedFile() {
-        if (fd_ >= 0) {
-            ::unlink(path_.c_str());
-            ::close(fd_);
-        }
-    }
-    StartedFile(const StartedFile &) = delete;
-    StartedFile &operator=(const StartedFile &) = delete;
-
-    bool Create() {
-        const std::string folder = path_.substr(0, path_.rfind('/'));
-        if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            return false;
-        }
-        // Best effort: only a later start's stale-file check reads the lock.
-        ::flock(fd_, LOCK_EX | LOCK_NB);
-        char pid[32];
-        const int length = std::snprintf(pid, sizeof pid, "%d\n", static_cast<int>(::getpid()));
-        if (::write(fd_, pid, static_cast<size_t>(length)) != length) {
-            ::unlink(path_.c_str());
-            ::close(fd_);
-            fd_ = -1;
-        }
-        return fd_ >= 0;
-    }
-
-  private:
-    std::string path_;
-    int fd_ = -1; // open (and locked) while the file stands for this process
-};
-
-// Removes a "started" file left by a mapperd that has ended. One whose
-// mapperd still serves is locked: it is right and stays (this start then
-// fails at port 111 without taking it from the running service).
-bool RemoveStaleStartedFile(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        ::close(fd);
-        if (held) {
-            return true;
-        }
-    }
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 void EndLoopOnSignal(int) { kvrpc::svc_exit(); }
@@ -154,8 +95,16 @@ bool InstallSignalHandlers() {
 
 int Run() {
     // 1. The "started" file: a stale one would tell clients we serve already.
+    // A folder we may not use is the one failure that says why: nothing else
+    // would tell the user what to change.
     std::string startedPath;
-    if (!StartedPath(startedPath) || !RemoveStaleStartedFile(startedPath)) {
+    StartedFile started;
+    std::string problem;
+    if (!StartedPath(startedPath)) {
+        return kExitCode;
+    }
+    if (!started.Prepare(startedPath, &problem)) {
+        std::fprintf(stderr, "mapperd: %s\n", problem.c_str());
         return kExitCode;
     }
 
@@ -193,6 +142,16 @@ int Run() {
         return kExitCode;
     }
 
+    // CALLIT's own socket, watched by the loop that serves UDP.
+    if (!service.forwarder.Open(service.udp)) {
+        kvrpc::svc_destroy(tcp);
+        kvrpc::svc_destroy(service.udp);
+        return kExitCode;
+    }
+    kvrpc::svc_limits limits{};
+    limits.idle_seconds = ReadConnectionTimeout();
+    kvrpc::svc_setlimits(&limits);
+
     // 5. The idle delay and, unless it is 0, the idle shutdown thread.
     const uint32_t delay = ReadShutDownDelay();
     if (delay != 0) {
@@ -200,12 +159,10 @@ int Run() {
     }
 
     // 6. Serve: the started file tells clients we do.
-    {
-        StartedFile started(startedPath);
-        if (InstallSignalHandlers() && started.Create()) {
-            kvrpc::svc_run_ex(kvrpc::SVC_RUN_THREADED);
-        }
-    } // 7. The end: no more "started", everything released.
+    if (InstallSignalHandlers() && started.Create()) {
+        kvrpc::svc_run_ex(kvrpc::SVC_RUN_THREADED);
+    }
+    // 7. The end: no more "started" (the file goes with `started`), everything released.
     service.idle.reset();
     kvrpc::svc_destroy(tcp);
     kvrpc::svc_destroy(service.udp);

@@ -10,17 +10,18 @@ using kvrpc::u_int;
 
 void MappingTable::Append(const pmap &mapping) {
     std::lock_guard guard(lock_);
-    list_.push_back(mapping);
+    list_.push_back({mapping, Owner::Mapper()});
 }
 
 void MappingTable::Prepend(const pmap &mapping) {
     std::lock_guard guard(lock_);
-    list_.insert(list_.begin(), mapping);
+    list_.insert(list_.begin(), {mapping, Owner::Mapper()});
 }
 
 MappingTable::Found MappingTable::Find(u_int prog, u_int vers, u_int prot) const {
     Found found;
-    for (const pmap &entry : list_) {
+    for (const Entry &e : list_) {
+        const pmap &entry = e.mapping;
         if (entry.pm_prog != prog || entry.pm_prot != prot) {
             continue;
         }
@@ -33,23 +34,31 @@ MappingTable::Found MappingTable::Find(u_int prog, u_int vers, u_int prot) const
     return found;
 }
 
-u_int MappingTable::Set(const pmap &mapping) {
+u_int MappingTable::Set(const pmap &mapping, Owner owner) {
     std::lock_guard guard(lock_);
     const Found found = Find(mapping.pm_prog, mapping.pm_vers, mapping.pm_prot);
     if (found.sameVersion) {
         return found.entry->pm_port == mapping.pm_port ? 1 : 0;
     }
-    list_.push_back(mapping);
+    if (list_.size() >= capacity_) {
+        return 0;
+    }
+    list_.push_back({mapping, owner});
     registered_ = std::max(registered_, 0) + 1;
     return 1;
 }
 
-u_int MappingTable::Unset(u_int prog, u_int vers) {
+u_int MappingTable::Unset(u_int prog, u_int vers, Owner caller) {
     std::lock_guard guard(lock_);
-    const auto removed = std::erase_if(
-        list_, [&](const pmap &entry) { return entry.pm_prog == prog && entry.pm_vers == vers; });
-    // Removing entries SET never added (the port mapper's own) must not
-    // leave the count below 0: the idle shutdown waits for exactly 0.
+    // The mapper's own entries stay whoever asks: without them nobody could
+    // find the port mapper, and a forged request could take them.
+    const auto mayRemove = [&](const Owner &owner) {
+        return owner.kind != Owner::Kind::Mapper && (caller.IsRoot() || owner == caller);
+    };
+    const auto removed = std::erase_if(list_, [&](const Entry &e) {
+        return e.mapping.pm_prog == prog && e.mapping.pm_vers == vers && mayRemove(e.owner);
+    });
+    // Guarded all the same: the idle shutdown waits for exactly 0.
     registered_ = std::max(0, registered_ - static_cast<int>(removed));
     return removed != 0 ? 1 : 0;
 }
@@ -71,7 +80,12 @@ std::optional<pmap> MappingTable::FindUdpTarget(u_int prog, u_int vers) const {
 
 std::vector<pmap> MappingTable::Snapshot() const {
     std::lock_guard guard(lock_);
-    return list_;
+    std::vector<pmap> mappings;
+    mappings.reserve(list_.size());
+    for (const Entry &e : list_) {
+        mappings.push_back(e.mapping);
+    }
+    return mappings;
 }
 
 int MappingTable::RegisteredCount() const {

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
+
+#include "peer_owner.h"
 
 namespace mapperd {
 namespace {
@@ -19,12 +22,20 @@ using kvrpc::xdr_proc;
 
 PortMapperService *g_service = nullptr; // written once before the loop threads start
 
-// SET and UNSET change the table only for callers on this machine: anyone
-// else could otherwise point clients at a port of its choosing.
-bool FromLoopback(SVCXPRT *xprt) {
+// The owner a SET gives its entry, and the one an UNSET acts for: the user
+// of a caller on this machine; nothing for anyone else, since a caller
+// elsewhere could otherwise point clients at a port of its choosing.
+std::optional<Owner> ChangingOwner(SVCXPRT *xprt, int protocol) {
     sockaddr_in caller{};
     kvrpc::svc_getcaller(&caller, xprt);
-    return caller.sin_family == AF_INET && (ntohl(caller.sin_addr.s_addr) >> 24) == 127;
+    if (!IsLoopback(caller)) {
+        return std::nullopt;
+    }
+    return OwnerOfCaller(caller, protocol, xprt->xp_port);
+}
+
+int ProtocolOf(const PortMapperService &service, SVCXPRT *xprt) {
+    return xprt == service.udp ? IPPROTO_UDP : IPPROTO_TCP;
 }
 
 void ReplyWord(SVCXPRT *xprt, u_int word) {
@@ -46,14 +57,16 @@ bool MappingArgument(SVCXPRT *xprt, pmap &mapping) {
 void Set(PortMapperService &service, SVCXPRT *xprt) {
     pmap mapping;
     if (MappingArgument(xprt, mapping)) {
-        ReplyWord(xprt, FromLoopback(xprt) ? service.table.Set(mapping) : 0);
+        const auto owner = ChangingOwner(xprt, ProtocolOf(service, xprt));
+        ReplyWord(xprt, owner ? service.table.Set(mapping, *owner) : 0);
     }
 }
 
 void Unset(PortMapperService &service, SVCXPRT *xprt) {
     pmap mapping;
     if (MappingArgument(xprt, mapping)) {
-        ReplyWord(xprt, FromLoopback(xprt) ? service.table.Unset(mapping.pm_prog, mapping.pm_vers) : 0);
+        const auto owner = ChangingOwner(xprt, ProtocolOf(service, xprt));
+        ReplyWord(xprt, owner ? service.table.Unset(mapping.pm_prog, mapping.pm_vers, *owner) : 0);
     }
 }
 
@@ -76,7 +89,7 @@ void Dump(PortMapperService &service, SVCXPRT *xprt) {
     }
 }
 
-void Callit(PortMapperService &service, SVCXPRT *xprt) { ForwardCall(service, xprt); }
+void Callit(PortMapperService &service, SVCXPRT *xprt) { service.forwarder.Forward(service, xprt); }
 
 struct Procedure {
     u_int number;

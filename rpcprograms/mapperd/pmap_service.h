@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "callit_forward.h"
 #include "idle_shutdown.h"
 #include "kvrpc.h"
 #include "mapping_table.h"
@@ -12,16 +13,13 @@ namespace mapperd {
 
 struct PortMapperService {
     MappingTable table;
-    kvrpc::SVCXPRT *udp = nullptr;      // CALLIT is forwarded only for requests that came over it
+    kvrpc::SVCXPRT *udp = nullptr;      // the UDP transport; the other one is TCP
+    Forwarder forwarder;                // CALLIT, for requests that came over UDP
     std::unique_ptr<IdleShutdown> idle; // null when the idle delay is 0
 };
 
 // The service the dispatch routine works on; set before the loop runs.
 void InstallService(PortMapperService *service);
 void PortMapperDispatch(kvrpc::svc_req *request, kvrpc::SVCXPRT *xprt);
-
-// CALLIT: forwards the call to the program's UDP port on this machine and
-// answers only when the call succeeded.
-void ForwardCall(PortMapperService &service, kvrpc::SVCXPRT *xprt);
 
 } // namespace mapperd

@@ -77,12 +77,13 @@ public:
     // 2^32-1). 1 on success, 0 once any write has failed.
     int WriteFrame(int64_t seconds, uint32_t microseconds, std::span<const uint8_t> frame,
                    uint32_t originalLength);
+    // Writes what is buffered; false once any write has failed.
+    bool Flush();
     // Writes what is buffered and closes; 1 when every write succeeded.
     int Close();
 
 private:
     bool Put(const void *data, size_t n);
-    bool Flush();
 
     int fd_ = -1;
     PcapFlavor flavor_ = PcapFlavor::Pcap;

@@ -117,7 +117,7 @@ TEST(DumpOptions, BadUsage) {
         {{"--live", "eth0", "--page", "1"}, "--page"},
         {{"--live", "eth0", "--page", "1", "--rows-per-page", "5"}, "--page"},
         {{"--live", "eth0", "--frames", "1-5"}, "--frames"},
-        {{"--live", "eth0", "--write-pcap", "o.pcap"}, "--write-pcap"},
+        {{"--live", "eth0", "--write-pcapng", "o.pcapng", "--levels", "1"}, "--write-pcapng"},
         {{"--live", "eth0", "--write-qmx", "o.qmx", "--no-details"}, "--write-qmx"},
         {{"--live", ""}, "--live"},
         {{"--live"}, "--live"},

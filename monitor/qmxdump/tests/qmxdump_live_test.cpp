@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ using testing::DumpRegistry;
 using testing::Outcome;
 using testing::QmxdumpArgv;
 using testing::RunningProgram;
+using testing::RunProgram;
 using testing::RunQmxdump;
 using testing::Sample;
 
@@ -243,6 +245,42 @@ TEST_F(LiveCaptureTest, WrittenCaptureFileHoldsTheFramesOfTheSample) {
     EXPECT_EQ(WithoutTimes(back.out), WithoutTimes(SampleRows()));
 }
 
+// The pcap and pcapng outputs of a live capture hold the frames the capture
+// file holds, with the same times; together with it in one run.
+TEST_F(LiveCaptureTest, PcapOutputsHoldTheFramesOfTheCaptureFile) {
+    const std::string qmx = registry_.file("live.qmx"), pcap = registry_.file("live.pcap"),
+                      pcapng = registry_.file("live.pcapng");
+    Outcome o = RunQmxdump(registry_, {"--live", "replay0", "--count", "36", "--seconds", "120", "--write-qmx", qmx,
+                                       "--write-pcap", pcap, "--write-pcapng", pcapng});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("36 frame(s) written"), std::string::npos) << o.err;
+    CaptureReader fromQmx, fromPcap, fromPcapng, sample;
+    const std::vector<Frame> frames = FramesOf(qmx, fromQmx);
+    EXPECT_EQ(frames, FramesOf(Sample("demo.pcap"), sample));
+    for (const auto &[path, reader] : {std::pair{&pcap, &fromPcap}, std::pair{&pcapng, &fromPcapng}}) {
+        SCOPED_TRACE(*path);
+        const std::vector<Frame> got = FramesOf(*path, *reader);
+        EXPECT_EQ(got, frames);
+        for (size_t i = 0; i < got.size() && i < frames.size(); ++i) EXPECT_EQ(got[i].timestamp, frames[i].timestamp);
+    }
+    EXPECT_EQ(fromPcapng.format(), CaptureFormat::Pcapng);
+}
+
+// A capture piped into another tool as it is made.
+TEST_F(LiveCaptureTest, StandardOutputFeedsTsharkAsTheCaptureRuns) {
+    struct stat st {};
+    if (stat("/usr/bin/tshark", &st) != 0) GTEST_SKIP() << "tshark is not installed (scripts/install-deps.sh installs it)";
+    const std::string qmxdump = testing::QmxdumpArgv({})[0];
+    Outcome o = RunProgram(registry_, {"/bin/sh", "-c",
+                                       "\"$0\" --live replay0 --count 36 --seconds 120 --write-pcapng - | "
+                                       "/usr/bin/tshark -r - -T fields -e frame.number -e frame.len",
+                                       qmxdump});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 36u) << o.out << o.err;
+    EXPECT_EQ(lines.front(), "1\t342");
+}
+
 TEST_F(LiveCaptureTest, SecondsEndACaptureOfAnIdleAdapter) {
     const std::string out = registry_.file("idle-live.qmx");
     const struct {
@@ -353,7 +391,8 @@ TEST_F(LiveCaptureTest, OptionsThatDoNotGoTogetherAreBadUsage) {
         {"--live", "replay0", Sample("demo.pcap")},
         {"--live", "replay0", "--page", "1"},
         {"--live", "replay0", "--frames", "1-5"},
-        {"--live", "replay0", "--write-pcap", out},
+        {"--live", "replay0", "--write-pcap", out, "--no-details"},
+        {"--live", "replay0", "--write-pcap", "-", "--write-pcapng", "-"},
         {"--live", "replay0", "--write-qmx", out, "--levels", "1"},
         {"--list-adapters", "--live", "replay0"},
         {"--count", "5", Sample("demo.pcap")},

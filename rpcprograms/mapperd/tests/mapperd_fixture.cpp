@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "zephrane/registry.h"
 
@@ -62,17 +64,55 @@ bool MapperdTest::LaunchMapperd(const std::string &shellSetup) {
     return mapperd_.Start({"sh", "-c", shellSetup + "; exec \"$0\"", MAPPERD_PATH}, {{"ASAN_OPTIONS", asan}});
 }
 
-bool MapperdTest::StartMapperd(std::optional<uint32_t> shutDownSeconds) {
-    if (shutDownSeconds) {
-        zephrane::registry::UseDatabase(temp_->path() + "/registry.db");
-        if (zephrane::registry::RegWriteDword(kSettingsKey, "ShutDown", *shutDownSeconds) != 0) {
-            return false;
+bool MapperdTest::WriteSetting(const char *name, uint32_t value) {
+    zephrane::registry::UseDatabase(temp_->path() + "/registry.db");
+    return zephrane::registry::RegWriteDword(kSettingsKey, name, value) == 0;
+}
+
+long MapperdTest::MapperdResidentKb() const {
+    std::ifstream status("/proc/" + std::to_string(mapperd_.pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
         }
+    }
+    return -1;
+}
+
+int MapperdTest::MapperdOpenFds() const {
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(mapperd_.pid()) + "/fd", error), end;
+         !error && it != end; it.increment(error)) {
+        ++count;
+    }
+    return error ? -1 : count;
+}
+
+bool MapperdTest::StartMapperd(std::optional<uint32_t> shutDownSeconds) {
+    if (shutDownSeconds && !WriteSetting("ShutDown", *shutDownSeconds)) {
+        return false;
     }
     return LaunchMapperd() && kvrpc::pmap_waitstarted(20000);
 }
 
+bool MapperdTest::StartMapperdForMemoryFigures() {
+    return WriteSetting("ShutDown", 0) &&
+           LaunchMapperd("export ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0:thread_local_quarantine_size_kb=0\"") &&
+           kvrpc::pmap_waitstarted(20000);
+}
+
 int MapperdTest::StopMapperd() { return mapperd_.Stop(SIGTERM, 20000); }
+
+std::unique_ptr<kvrpc::testing::Netns> MapperdTest::AddPeerNamespace() {
+    auto peer = std::make_unique<kvrpc::testing::Netns>("rm");
+    if (!peer->ok() || !kvrpc::testing::LinkNamespaces(*netns_, std::string(kMapperdAddress) + "/24", *peer,
+                                                       std::string(kPeerAddress) + "/24")) {
+        return nullptr;
+    }
+    return peer;
+}
 
 std::string MapperdTest::StartedPath() const {
     char path[4096];

@@ -33,14 +33,29 @@ class MapperdTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // Writes a 32-bit value of mapperd's settings; false on failure.
+    bool WriteSetting(const char *name, uint32_t value);
+    // mapperd's resident memory in KiB and its open descriptors (-1 when unknown).
+    long MapperdResidentKb() const;
+    int MapperdOpenFds() const;
+
     // Writes "ShutDown" (when given), starts mapperd and waits until it serves.
     bool StartMapperd(std::optional<uint32_t> shutDownSeconds = std::nullopt);
     // Starts mapperd without waiting (for start-up failures); `shellSetup`
     // runs first in a shell that then becomes mapperd (limits, signals).
     bool LaunchMapperd(const std::string &shellSetup = "");
+    // Starts mapperd for memory figures: AddressSanitizer keeps freed memory
+    // aside (its quarantine), which would count as mapperd's own growth.
+    bool StartMapperdForMemoryFigures();
     // Ends mapperd with SIGTERM; its exit code (1 when all went well: no
     // sanitizer report, which would give another code).
     int StopMapperd();
+
+    // A second namespace joined to mapperd's by a veth pair: mapperd's end
+    // is kMapperdAddress, the peer's kPeerAddress. Null on failure.
+    std::unique_ptr<kvrpc::testing::Netns> AddPeerNamespace();
+    static constexpr const char *kMapperdAddress = "10.77.0.1";
+    static constexpr const char *kPeerAddress = "10.77.0.2";
 
     std::string StartedPath() const;
     bool StartedFileExists() const;

@@ -127,14 +127,15 @@ TEST_F(MapperdTest, IdleShutdownWaitsForARequest) {
 
 TEST_F(MapperdTest, RegisteredCountNeverGoesBelowZero) {
     ASSERT_TRUE(StartMapperd(1));
-    // Extra UNSETs, and one of the port mapper's own two entries, which SET
-    // never counted: a count below 0 would keep the service from ever idling.
+    // Extra UNSETs, and one of the port mapper's own two entries (refused,
+    // and never counted by SET): a count below 0 would keep the service
+    // from ever idling.
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Call("tcp", PMAPPROC_UNSET, {300000, 1, 0, 0}), 0u);
     }
     kvrpc::CLIENT *client = PortMapperClient("tcp");
     ASSERT_NE(client, nullptr);
-    EXPECT_EQ(Call(client, PMAPPROC_UNSET, {kvrpc::PMAPPROG, kvrpc::PMAPVERS, 0, 0}), 1u);
+    EXPECT_EQ(Call(client, PMAPPROC_UNSET, {kvrpc::PMAPPROG, kvrpc::PMAPVERS, 0, 0}), 0u);
     kvrpc::clnt_destroy(client);
     EXPECT_EQ(mapperd_.Wait(kEndsWithinMs), 1);
 }

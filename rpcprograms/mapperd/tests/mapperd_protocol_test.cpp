@@ -218,31 +218,20 @@ TEST_F(MapperdTest, CallitStaysSilentWhenItCannotForward) {
 TEST_F(MapperdTest, SetAndUnsetFromAnotherHostAreRefused) {
     ASSERT_TRUE(StartMapperd());
     ASSERT_EQ(Call("udp", PMAPPROC_SET, {300000, 1, kUdp, 900}), 1u);
-    // A second namespace joined to mapperd's by a veth pair.
-    kvrpc::testing::Netns remote("rm");
-    ASSERT_TRUE(remote.ok());
-    const std::string here = "va" + std::to_string(::getpid());
-    const std::string there = "vb" + std::to_string(::getpid());
-    using kvrpc::testing::RunCommand;
-    ASSERT_EQ(RunCommand({"ip", "-n", netns_->name(), "link", "add", here, "type", "veth", "peer", "name", there,
-                          "netns", remote.name()}),
-              0);
-    ASSERT_EQ(RunCommand({"ip", "-n", netns_->name(), "addr", "add", "10.77.0.1/24", "dev", here}), 0);
-    ASSERT_EQ(RunCommand({"ip", "-n", netns_->name(), "link", "set", here, "up"}), 0);
-    ASSERT_EQ(RunCommand({"ip", "-n", remote.name(), "addr", "add", "10.77.0.2/24", "dev", there}), 0);
-    ASSERT_EQ(RunCommand({"ip", "-n", remote.name(), "link", "set", there, "up"}), 0);
+    const auto remote = AddPeerNamespace();
+    ASSERT_NE(remote, nullptr);
 
     netns_->Leave();
-    ASSERT_TRUE(remote.Enter());
+    ASSERT_TRUE(remote->Enter());
     for (const std::string proto : {"udp", "tcp"}) {
-        kvrpc::CLIENT *client = PortMapperClient(proto, "10.77.0.1");
+        kvrpc::CLIENT *client = PortMapperClient(proto, kMapperdAddress);
         ASSERT_NE(client, nullptr) << proto;
         EXPECT_EQ(Call(client, PMAPPROC_SET, {300002, 1, kUdp, 777}), 0u) << proto;
         EXPECT_EQ(Call(client, PMAPPROC_UNSET, {300000, 1, 0, 0}), 0u) << proto;
         EXPECT_EQ(Call(client, PMAPPROC_GETPORT, {300000, 1, kUdp, 0}), 900u) << proto; // reading is open
         kvrpc::clnt_destroy(client);
     }
-    remote.Leave();
+    remote->Leave();
     ASSERT_TRUE(netns_->Enter());
     EXPECT_EQ(Call("udp", PMAPPROC_GETPORT, {300002, 1, kUdp, 0}), 0u);
     EXPECT_EQ(Call("udp", PMAPPROC_GETPORT, {300000, 1, kUdp, 0}), 900u);
@@ -274,7 +263,8 @@ TEST_F(MapperdTest, MalformedDatagramsGetErrorRepliesOrSilence) {
         {"cut inside the verifier", Words({5, 0, 2, P, 2, 0, 0, 0, 0, 12, 1}), {}},
         {"CALLIT with a huge argument length", Words({5, 0, 2, P, 2, 5, 0, 0, 0, 0, 1, 1, 1, 0x7FFFFFF0}),
          {5, 1, 0, 0, 0, 4}},
-        {"CALLIT to the port mapper", Words({5, 0, 2, P, 2, 5, 0, 0, 0, 0, P, 2, 0, 0}), {}},
+        {"CALLIT of the port mapper's NULL", Words({5, 0, 2, P, 2, 5, 0, 0, 0, 0, P, 2, 0, 0}), {5, 1, 0, 0, 0, 0, 111, 0}},
+        {"CALLIT of the port mapper's DUMP", Words({5, 0, 2, P, 2, 5, 0, 0, 0, 0, P, 2, 4, 0}), {}},
         {"GETPORT with 60 KB of trailing bytes", bigGetport, {5, 1, 0, 0, 0, 0, 111}},
     };
     for (const Case &c : cases) {

@@ -17,6 +17,7 @@ using kvrpc::pmap;
 
 constexpr kvrpc::u_int kTcp = 6;
 constexpr kvrpc::u_int kUdp = 17;
+const Owner kUser = Owner::User(1000);
 
 // The table as mapperd starts it: UDP entry first, then TCP put at the head.
 void Start(MappingTable &table) {
@@ -66,7 +67,7 @@ TEST(MappingTable, OperationsInSequence) {
         {"UNSET of nothing", Unset, {300000, 1, 0, 0}, 0, 1},
         {"last one", Unset, {300000, 2, 0, 0}, 1, 0},
         {"extra UNSET", Unset, {300000, 2, 0, 0}, 0, 0},
-        {"UNSET of the port mapper's own entries", Unset, {100000, 2, 0, 0}, 1, 0},
+        {"UNSET of the port mapper's own entries", Unset, {100000, 2, 0, 0}, 0, 0},
         {"SET after that counts from 0", Set, {300000, 7, kUdp, 700}, 1, 1},
     };
     MappingTable table;
@@ -75,10 +76,10 @@ TEST(MappingTable, OperationsInSequence) {
         kvrpc::u_int result = 0;
         switch (s.op) {
         case Set:
-            result = table.Set(s.mapping);
+            result = table.Set(s.mapping, kUser);
             break;
         case Unset:
-            result = table.Unset(s.mapping.pm_prog, s.mapping.pm_vers);
+            result = table.Unset(s.mapping.pm_prog, s.mapping.pm_vers, kUser);
             break;
         case GetPort:
             result = table.GetPort(s.mapping.pm_prog, s.mapping.pm_vers, s.mapping.pm_prot);
@@ -87,7 +88,7 @@ TEST(MappingTable, OperationsInSequence) {
         EXPECT_EQ(result, s.result) << s.what;
         EXPECT_EQ(table.RegisteredCount(), s.count) << s.what;
     }
-    EXPECT_EQ(Listed(table), (std::vector<std::string>{"300000/7/17/700"}));
+    EXPECT_EQ(Listed(table), (std::vector<std::string>{"100000/2/6/111", "100000/2/17/111", "300000/7/17/700"}));
 }
 
 TEST(MappingTable, IdleIsReportedUnderTheLock) {
@@ -101,7 +102,7 @@ TEST(MappingTable, IdleIsReportedUnderTheLock) {
     table.ReportIdle([&](bool idle) {
         EXPECT_TRUE(idle);
         other = std::thread([&] {
-            table.Set({300000, 1, kUdp, 900});
+            table.Set({300000, 1, kUdp, 900}, kUser);
             setDone = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // room for a SET that does not wait
@@ -117,8 +118,8 @@ TEST(MappingTable, IdleIsReportedUnderTheLock) {
 TEST(MappingTable, NewEntriesAreAppendedInOrder) {
     MappingTable table;
     Start(table);
-    table.Set({300001, 1, kTcp, 1001});
-    table.Set({300000, 1, kUdp, 1000});
+    table.Set({300001, 1, kTcp, 1001}, kUser);
+    table.Set({300000, 1, kUdp, 1000}, kUser);
     EXPECT_EQ(Listed(table), (std::vector<std::string>{"100000/2/6/111", "100000/2/17/111",
                                                        "300001/1/6/1001", "300000/1/17/1000"}));
 }
@@ -127,9 +128,9 @@ TEST(MappingTable, CallTargetFallsBackToTheLastUdpVersion) {
     MappingTable table;
     Start(table);
     EXPECT_FALSE(table.FindUdpTarget(300000, 1).has_value());
-    table.Set({300000, 1, kUdp, 1001});
-    table.Set({300000, 3, kUdp, 1003});
-    table.Set({300000, 4, kTcp, 1004});
+    table.Set({300000, 1, kUdp, 1001}, kUser);
+    table.Set({300000, 3, kUdp, 1003}, kUser);
+    table.Set({300000, 4, kTcp, 1004}, kUser);
     const auto exact = table.FindUdpTarget(300000, 3);
     ASSERT_TRUE(exact.has_value());
     EXPECT_EQ(exact->pm_port, 1003u);
@@ -137,6 +138,67 @@ TEST(MappingTable, CallTargetFallsBackToTheLastUdpVersion) {
     const auto other = table.FindUdpTarget(300000, 4);
     ASSERT_TRUE(other.has_value());
     EXPECT_EQ(other->pm_port, 1003u);
+}
+
+TEST(MappingTable, UnsetRemovesOnlyWhatTheCallerMay) {
+    const Owner alice = Owner::User(1000);
+    const Owner bob = Owner::User(1001);
+    const Owner root = Owner::User(0);
+    const Owner unknown = Owner::Unknown();
+    struct Case {
+        const char *what;
+        Owner caller;
+        kvrpc::u_int prog;
+        kvrpc::u_int result;
+        std::vector<std::string> left; // beside the port mapper's own two
+    };
+    // Each case starts from: 300000 v1 UDP by alice, TCP by bob; 300001 v1 by an unknown caller.
+    const std::vector<Case> cases = {
+        {"the owner takes its own protocol only", alice, 300000, 1, {"300000/1/6/902", "300001/1/17/903"}},
+        {"another user takes nothing", bob, 300001, 0, {"300000/1/17/901", "300000/1/6/902", "300001/1/17/903"}},
+        {"root takes every user's", root, 300000, 1, {"300001/1/17/903"}},
+        {"root takes an unknown caller's", root, 300001, 1, {"300000/1/17/901", "300000/1/6/902"}},
+        {"an unknown caller takes an unknown caller's", unknown, 300001, 1, {"300000/1/17/901", "300000/1/6/902"}},
+        {"an unknown caller takes no user's", unknown, 300000, 0,
+         {"300000/1/17/901", "300000/1/6/902", "300001/1/17/903"}},
+        {"nobody takes the port mapper's, not even root", root, 100000, 0,
+         {"300000/1/17/901", "300000/1/6/902", "300001/1/17/903"}},
+    };
+    for (const Case &c : cases) {
+        MappingTable table;
+        Start(table);
+        ASSERT_EQ(table.Set({300000, 1, kUdp, 901}, alice), 1u);
+        ASSERT_EQ(table.Set({300000, 1, kTcp, 902}, bob), 1u);
+        ASSERT_EQ(table.Set({300001, 1, kUdp, 903}, unknown), 1u);
+        EXPECT_EQ(table.Unset(c.prog, 1, c.caller), c.result) << c.what;
+        EXPECT_EQ(table.Unset(c.prog, 2, c.caller), 0u) << c.what; // the port mapper's version
+        std::vector<std::string> expected{"100000/2/6/111", "100000/2/17/111"};
+        expected.insert(expected.end(), c.left.begin(), c.left.end());
+        EXPECT_EQ(Listed(table), expected) << c.what;
+        EXPECT_EQ(table.RegisteredCount(), static_cast<int>(c.left.size())) << c.what;
+    }
+}
+
+TEST(MappingTable, TheMapperOwnEntriesCannotBeReplaced) {
+    MappingTable table;
+    Start(table);
+    EXPECT_EQ(table.Set({100000, 2, kUdp, 4000}, Owner::User(0)), 0u);
+    EXPECT_EQ(table.Set({100000, 2, kTcp, 111}, Owner::User(0)), 1u); // the same port: nothing changes
+    EXPECT_EQ(Listed(table), (std::vector<std::string>{"100000/2/6/111", "100000/2/17/111"}));
+    EXPECT_EQ(table.RegisteredCount(), 0);
+}
+
+TEST(MappingTable, SetFailsWhenTheTableIsFull) {
+    MappingTable table(4);
+    Start(table);
+    EXPECT_EQ(table.Set({300000, 1, kUdp, 901}, kUser), 1u);
+    EXPECT_EQ(table.Set({300000, 2, kUdp, 902}, kUser), 1u);
+    EXPECT_EQ(table.Set({300000, 3, kUdp, 903}, kUser), 0u);
+    EXPECT_EQ(table.Set({300000, 2, kUdp, 902}, kUser), 1u); // already there: still true
+    EXPECT_EQ(table.GetPort(300000, 3, kUdp), 0u);
+    EXPECT_EQ(table.RegisteredCount(), 2);
+    EXPECT_EQ(table.Unset(300000, 1, kUser), 1u); // room again
+    EXPECT_EQ(table.Set({300000, 3, kUdp, 903}, kUser), 1u);
 }
 
 } // namespace

@@ -190,6 +190,12 @@ enum clnt_stat : int32_t {
 
 inline constexpr int RPC_ANYSOCK = -1;
 
+// Hand-built messages (a call forwarded by the port mapper): writes a call
+// header with null credentials; reads a reply header, giving its xid and
+// RPC_SUCCESS when the results follow in the stream.
+bool_t xdr_callheader(XDR *xdrs, u_int xid, u_int prog, u_int vers, u_int proc);
+clnt_stat xdr_replyheader(XDR *xdrs, u_int *xid);
+
 struct CLIENT; // opaque; made by the create calls, ended by clnt_destroy
 
 // A UDP client. A zero port in *raddr is looked up at that host's port mapper
@@ -270,6 +276,37 @@ void svcerr_systemerr(SVCXPRT *xprt);
 // Copies the 16-byte address of the current request's caller into *area.
 void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt);
 static_assert(sizeof(sockaddr_in) == 16);
+// The transaction id of the current request.
+u_int svc_getxid(const SVCXPRT *xprt);
+// Answers a request after its dispatch has returned (a reply that waits for
+// another party): sends a success reply with these results to `caller`
+// under its transaction id `xid`. UDP transports only (0 for TCP); safe
+// from any thread.
+bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, u_int xid, xdrproc_t proc,
+                        void *resultp);
+
+// Limits of the TCP service connections, for every listener of the process.
+// A connection past max_per_peer (connections from one address) or
+// max_connections (of one listener) closes the one of the same peer (or
+// any) that has been quiet longest; a connection quiet for idle_seconds is
+// closed; a connection stops reading requests while more than
+// max_unsent_bytes of its replies wait to be sent. A field 0 keeps the default.
+struct svc_limits {
+    u_int max_connections;  // default 256
+    u_int max_per_peer;     // default 32
+    u_int idle_seconds;     // default 30
+    u_int max_unsent_bytes; // default 16 KiB
+};
+void svc_setlimits(const svc_limits *limits);
+void svc_getlimits(svc_limits *limits);
+
+// A descriptor watched by the loop of the calling thread (loop 0 of
+// svc_run_ex): `ready` runs on that loop whenever fd is readable. The fd
+// stays the caller's. 0 on failure.
+using svc_input_t = void (*)(int fd, void *cookie);
+bool_t svc_add_input(int fd, svc_input_t ready, void *cookie);
+// Stops watching fd. Not while a service loop runs on another thread.
+void svc_remove_input(int fd);
 
 inline constexpr int SVC_RUN_SINGLE = 1;   // every transport on the calling thread
 inline constexpr int SVC_RUN_THREADED = 2; // each transport made before the call on its own thread

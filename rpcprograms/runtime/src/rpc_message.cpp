@@ -136,3 +136,18 @@ clnt_stat DecodeReplyAfterXid(XDR *xdrs) {
 }
 
 } // namespace kvrpc::detail
+
+namespace kvrpc {
+
+bool_t xdr_callheader(XDR *xdrs, u_int xid, u_int prog, u_int vers, u_int proc) {
+    return xdrs != nullptr && xdrs->x_op == XDR_ENCODE && detail::EncodeCallHeader(xdrs, xid, prog, vers, proc);
+}
+
+clnt_stat xdr_replyheader(XDR *xdrs, u_int *xid) {
+    if (xdrs == nullptr || xid == nullptr || xdrs->x_op != XDR_DECODE || !xdrs->x_ops->x_getword(xdrs, xid)) {
+        return RPC_CANTDECODERES;
+    }
+    return detail::DecodeReplyAfterXid(xdrs);
+}
+
+} // namespace kvrpc

@@ -29,11 +29,23 @@ class Transport {
     virtual bool OnReady(short revents) = 0;
     // Sends the reply to the current request; false when it cannot be encoded or sent.
     virtual bool SendReply(const ReplyBody &body) = 0;
+    // Sends a reply to another request than the current one (UDP only).
+    virtual bool SendReplyTo(const sockaddr_in &, uint32_t, const ReplyBody &) { return false; }
+    // When the loop must call OnDeadline without readiness (time-outs).
+    virtual Clock::time_point Deadline() const { return Clock::time_point::max(); }
+    // The deadline has passed; false when the transport is to be closed.
+    virtual bool OnDeadline(Clock::time_point) { return true; }
+    // Whether threaded mode gives it a loop of its own (listeners and
+    // datagram transports do; connections and watched inputs do not).
+    virtual bool ServedOnItsOwnLoop() const { return parent == nullptr; }
 
     SVCXPRT handle;
     UniqueFd fd;
     Transport *const parent;     // the listener of an accepted connection
     std::atomic<int> owner{0};   // the service loop that serves it; written under the table lock
+    // Set by another transport of the same loop (a listener making room):
+    // the loop closes it after the current round.
+    std::atomic<bool> closeRequested{false};
 
     // The request being dispatched; written and read by the owning loop only.
     uint32_t xid = 0;
@@ -64,6 +76,12 @@ struct ServiceState {
     // record of a pending exit, so that no flag can disagree with it.
     UniqueFd exitEvent;
     UniqueFd changedEvent; // eventfd, wakes loop 0 when transports were added
+
+    // svc_limits, read by the TCP transports at every use.
+    std::atomic<u_int> maxConnections{256};
+    std::atomic<u_int> maxPerPeer{32};
+    std::atomic<u_int> idleSeconds{30};
+    std::atomic<u_int> maxUnsentBytes{16 * 1024};
 };
 ServiceState &State();
 

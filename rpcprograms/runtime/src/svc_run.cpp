@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "svc_internal.h"
@@ -12,6 +13,15 @@
 namespace kvrpc {
 namespace detail {
 namespace {
+
+// Milliseconds until the deadline for poll(), rounded up; -1 for none.
+int PollTimeout(Clock::time_point deadline) {
+    if (deadline == Clock::time_point::max()) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, 60 * 1000));
+}
 
 void DrainEvent(int fd) {
     uint64_t count = 0;
@@ -41,10 +51,12 @@ void ServeLoop(int loopId) {
         if (loopId == 0) {
             polled.push_back({state.changedEvent.get(), POLLIN, 0});
         }
+        Clock::time_point nextDeadline = Clock::time_point::max();
         for (Transport *t : mine) {
             polled.push_back({t->fd.get(), t->PollEvents(), 0});
+            nextDeadline = std::min(nextDeadline, t->Deadline());
         }
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
+        if (::poll(polled.data(), polled.size(), PollTimeout(nextDeadline)) < 0) {
             continue; // EINTR: a signal, perhaps one that ends the loop
         }
         if (polled[0].revents != 0) {
@@ -55,8 +67,15 @@ void ServeLoop(int loopId) {
         }
         for (size_t i = 0; i < mine.size(); ++i) {
             const short revents = polled[fixedFds + i].revents;
-            if (revents != 0 && !mine[i]->OnReady(revents)) {
+            if (revents != 0 && !mine[i]->closeRequested.load() && !mine[i]->OnReady(revents)) {
                 closing.push_back(mine[i]);
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        for (Transport *t : mine) {
+            const bool closed = std::find(closing.begin(), closing.end(), t) != closing.end();
+            if (!closed && (t->closeRequested.load() || (t->Deadline() <= now && !t->OnDeadline(now)))) {
+                closing.push_back(t);
             }
         }
         for (Transport *t : closing) {
@@ -76,7 +95,7 @@ void svc_run_ex(int mode) {
         std::lock_guard guard(state.lock);
         int next = 0;
         for (const auto &t : state.transports) {
-            if (t->parent != nullptr) {
+            if (!t->ServedOnItsOwnLoop()) {
                 continue;
             }
             const int loopId = next++;

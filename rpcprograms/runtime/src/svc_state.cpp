@@ -198,6 +198,45 @@ void svcerr_noproc(SVCXPRT *xprt) { SendStatus(xprt, detail::kProcUnavail); }
 void svcerr_decode(SVCXPRT *xprt) { SendStatus(xprt, detail::kGarbageArgs); }
 void svcerr_systemerr(SVCXPRT *xprt) { SendStatus(xprt, detail::kSystemErr); }
 
+u_int svc_getxid(const SVCXPRT *xprt) {
+    return xprt != nullptr && xprt->xp_transport != nullptr ? xprt->xp_transport->xid : 0;
+}
+
+bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, u_int xid, xdrproc_t proc, void *resultp) {
+    if (xprt == nullptr || xprt->xp_transport == nullptr || caller == nullptr) {
+        return 0;
+    }
+    detail::ReplyBody body;
+    body.results = proc;
+    body.object = resultp;
+    return xprt->xp_transport->SendReplyTo(*caller, xid, body) ? 1 : 0;
+}
+
+void svc_setlimits(const svc_limits *limits) {
+    if (limits == nullptr) {
+        return;
+    }
+    detail::ServiceState &state = detail::State();
+    const auto keep = [](std::atomic<u_int> &field, u_int value) {
+        if (value != 0) {
+            field.store(value);
+        }
+    };
+    keep(state.maxConnections, limits->max_connections);
+    keep(state.maxPerPeer, limits->max_per_peer);
+    keep(state.idleSeconds, limits->idle_seconds);
+    keep(state.maxUnsentBytes, limits->max_unsent_bytes);
+}
+
+void svc_getlimits(svc_limits *limits) {
+    if (limits == nullptr) {
+        return;
+    }
+    const detail::ServiceState &state = detail::State();
+    *limits = {state.maxConnections.load(), state.maxPerPeer.load(), state.idleSeconds.load(),
+               state.maxUnsentBytes.load()};
+}
+
 void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt) {
     if (area == nullptr) {
         return;

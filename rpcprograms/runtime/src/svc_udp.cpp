@@ -36,22 +36,28 @@ class UdpTransport final : public Transport {
         return true;
     }
 
-    bool SendReply(const ReplyBody &body) override {
+    bool SendReply(const ReplyBody &body) override { return SendReplyTo(caller, xid, body); }
+
+    // Also called from other threads for replies that waited (forwarded
+    // calls), so the reply buffer is taken under a lock.
+    bool SendReplyTo(const sockaddr_in &to, uint32_t replyXid, const ReplyBody &body) override {
+        std::lock_guard guard(replyLock_);
         XDR encoder;
         xdrmem_create(&encoder, reinterpret_cast<char *>(reply_.data()),
                       static_cast<u_int>(reply_.size()), XDR_ENCODE);
-        if (!EncodeReply(&encoder, xid, body)) {
+        if (!EncodeReply(&encoder, replyXid, body)) {
             return false;
         }
         const size_t length = reply_.size() - encoder.x_handy;
         return ::sendto(fd.get(), reply_.data(), length, MSG_NOSIGNAL | MSG_DONTWAIT,
-                        reinterpret_cast<const sockaddr *>(&caller), sizeof caller) ==
+                        reinterpret_cast<const sockaddr *>(&to), sizeof to) ==
                static_cast<ssize_t>(length);
     }
 
   private:
     std::vector<uint8_t> request_;
-    std::vector<uint8_t> reply_;
+    std::mutex replyLock_;
+    std::vector<uint8_t> reply_; // guarded by replyLock_
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +160,47 @@ ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept {
         exitCode_ = other.exitCode_;
     }
     return *this;
+}
+
+bool LinkNamespaces(const Netns &first, const std::string &firstAddress, const Netns &second,
+                    const std::string &secondAddress) {
+    static std::atomic<int> count{0};
+    const std::string tag = std::to_string(::getpid()) + "l" + std::to_string(count++);
+    const std::string here = "va" + tag;
+    const std::string there = "vb" + tag;
+    return RunCommand({"ip", "-n", first.name(), "link", "add", here, "type", "veth", "peer", "name", there,
+                       "netns", second.name()}) == 0 &&
+           RunCommand({"ip", "-n", first.name(), "addr", "add", firstAddress, "dev", here}) == 0 &&
+           RunCommand({"ip", "-n", first.name(), "link", "set", here, "up"}) == 0 &&
+           RunCommand({"ip", "-n", second.name(), "addr", "add", secondAddress, "dev", there}) == 0 &&
+           RunCommand({"ip", "-n", second.name(), "link", "set", there, "up"}) == 0;
+}
+
+int RunAsUser(uid_t uid, const std::function<int()> &body, int timeoutMs) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(255);
+        }
+        ::_exit(body() & 0xFF);
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (done < 0 || Clock::now() >= deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 bool ChildProcess::Start(const std::vector<std::string> &argv,

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ class Netns {
     bool ok_ = false;
     int home_ = -1; // the namespace the entering thread came from
 };
+
+// Joins two namespaces by a veth pair with the addresses given (a.b.c.d/24)
+// on either end; false on failure.
+bool LinkNamespaces(const Netns &first, const std::string &firstAddress, const Netns &second,
+                    const std::string &secondAddress);
+
+// Runs `body` in a child process (forked, in the calling thread's
+// namespaces) under another user and group id; its result (0 to 255), or -1
+// when it could not run or ran longer than timeoutMs (then killed).
+int RunAsUser(uid_t uid, const std::function<int()> &body, int timeoutMs = 20000);
 
 // Runs argv (no shell) and waits at most timeoutMs; the exit code, or -1
 // when it could not start, was killed by a signal or ran too long (then killed).

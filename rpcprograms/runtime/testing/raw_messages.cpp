@@ -43,6 +43,14 @@ std::vector<uint32_t> ExchangeDatagram(uint16_t port, const std::vector<uint8_t>
     return words;
 }
 
+sockaddr_in LoopbackAddress(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
 int ConnectTcp(uint16_t port) {
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

@@ -2,6 +2,8 @@
 // one datagram exchange with a service on 127.0.0.1.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -15,6 +17,9 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words);
 // Sends one datagram to 127.0.0.1:port; the reply's words, or nothing when
 // no reply came within waitMs.
 std::vector<uint32_t> ExchangeDatagram(uint16_t port, const std::vector<uint8_t> &datagram, int waitMs);
+
+// 127.0.0.1 at `port` (host order).
+sockaddr_in LoopbackAddress(uint16_t port);
 
 // A TCP connection to 127.0.0.1:port, or -1.
 int ConnectTcp(uint16_t port);

@@ -91,14 +91,6 @@ void Dispatch(svc_req *request, SVCXPRT *xprt) {
     }
 }
 
-sockaddr_in LoopbackAt(u_short port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 // A UDP and a TCP transport serving kProg versions 1 and 3, with the
 // service loop on its own thread in the mode given by the test parameter.
 class LoopbackService : public ::testing::TestWithParam<int> {
@@ -128,10 +120,10 @@ class LoopbackService : public ::testing::TestWithParam<int> {
     CLIENT *Client(const std::string &proto, u_int vers = kVersOne) {
         int sock = RPC_ANYSOCK;
         if (proto == "udp") {
-            sockaddr_in address = LoopbackAt(udp_->xp_port);
+            sockaddr_in address = testing::LoopbackAddress(udp_->xp_port);
             return clntudp_create(&address, kProg, vers, timeval{1, 0}, &sock);
         }
-        sockaddr_in address = LoopbackAt(tcp_->xp_port);
+        sockaddr_in address = testing::LoopbackAddress(tcp_->xp_port);
         return clnttcp_create(&address, kProg, vers, &sock, 0, 0);
     }
 
@@ -187,7 +179,7 @@ TEST_P(LoopbackService, UnknownProgramAndVersion) {
         clnt_destroy(three);
     }
     int sock = RPC_ANYSOCK;
-    sockaddr_in address = LoopbackAt(udp_->xp_port);
+    sockaddr_in address = testing::LoopbackAddress(udp_->xp_port);
     CLIENT *other = clntudp_create(&address, kProg + 1, 1, timeval{1, 0}, &sock);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(clnt_call(other, kNull, xdr_void, nullptr, xdr_void, nullptr, kTimeout), RPC_PROGUNAVAIL);
@@ -225,7 +217,7 @@ TEST_P(LoopbackService, LargeTcpReplyCrossesFragmentsAndSmallRecordLimitFails) {
 
     // A client that accepts replies of at most 1 KB.
     int sock = RPC_ANYSOCK;
-    sockaddr_in address = LoopbackAt(tcp_->xp_port);
+    sockaddr_in address = testing::LoopbackAddress(tcp_->xp_port);
     CLIENT *small = clnttcp_create(&address, kProg, kVersOne, &sock, 0, 1024);
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(clnt_call(small, kList, xdr_proc<xdr_u_int>, &count, xdr_proc<XdrItems>, &items, kTimeout),
@@ -327,7 +319,7 @@ TEST(KvrpcServiceLoop, EndedFromAnotherThreadWhileServing) {
         svc_run_ex(SVC_RUN_SINGLE);
         returned = true;
     });
-    sockaddr_in address = LoopbackAt(udp->xp_port);
+    sockaddr_in address = testing::LoopbackAddress(udp->xp_port);
     int sock = RPC_ANYSOCK;
     CLIENT *client = clntudp_create(&address, kProg, kVersOne, timeval{1, 0}, &sock);
     ASSERT_NE(client, nullptr);
@@ -349,7 +341,7 @@ class ScriptedUdpServer : public ::testing::Test {
   protected:
     void SetUp() override {
         sock_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address = LoopbackAt(0);
+        sockaddr_in address = testing::LoopbackAddress(0);
         ASSERT_EQ(::bind(sock_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
         socklen_t size = sizeof address;
         ::getsockname(sock_, reinterpret_cast<sockaddr *>(&address), &size);
@@ -385,7 +377,7 @@ class ScriptedUdpServer : public ::testing::Test {
 
 TEST_F(ScriptedUdpServer, RepliesWithOtherXidsAreIgnored) {
     std::thread server([&] { Answer({{1, 1, 0, 0, 0, 0, 111}, {0, 1, 0, 0, 0, 0, 222}}); });
-    sockaddr_in address = LoopbackAt(port_);
+    sockaddr_in address = testing::LoopbackAddress(port_);
     int sock = RPC_ANYSOCK;
     CLIENT *client = clntudp_create(&address, kProg, kVersOne, timeval{1, 0}, &sock);
     ASSERT_NE(client, nullptr);
@@ -399,7 +391,7 @@ TEST_F(ScriptedUdpServer, RepliesWithOtherXidsAreIgnored) {
 TEST_F(ScriptedUdpServer, CutResultFailsAndFreesWhatWasDecoded) {
     // Two items, then the flag for a third and nothing more.
     std::thread server([&] { Answer({{0, 1, 0, 0, 0, 0, 1, 10, 1, 20, 1}}); });
-    sockaddr_in address = LoopbackAt(port_);
+    sockaddr_in address = testing::LoopbackAddress(port_);
     int sock = RPC_ANYSOCK;
     CLIENT *client = clntudp_create(&address, kProg, kVersOne, timeval{1, 0}, &sock);
     ASSERT_NE(client, nullptr);
@@ -412,7 +404,7 @@ TEST_F(ScriptedUdpServer, CutResultFailsAndFreesWhatWasDecoded) {
 }
 
 TEST_F(ScriptedUdpServer, SilenceTimesOutAndRetriesAreSent) {
-    sockaddr_in address = LoopbackAt(port_);
+    sockaddr_in address = testing::LoopbackAddress(port_);
     int sock = RPC_ANYSOCK;
     CLIENT *client = clntudp_create(&address, kProg, kVersOne, timeval{0, 100000}, &sock);
     ASSERT_NE(client, nullptr);
@@ -430,7 +422,7 @@ TEST_F(ScriptedUdpServer, SilenceTimesOutAndRetriesAreSent) {
 TEST(KvrpcUdpClient, RefusedPortFailsTheCall) {
     // A port nobody listens on: bind one, note it, close it.
     const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = LoopbackAt(0);
+    sockaddr_in address = testing::LoopbackAddress(0);
     ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     socklen_t size = sizeof address;
     ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &size);

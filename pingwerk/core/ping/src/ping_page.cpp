@@ -29,8 +29,7 @@ void PingPage::Close() {
         return;
     }
     open_ = false;
-    job_.stop = 1;
-    job_.exit = 1;
+    EndRun();
     worker_.Finish(); // after the request in progress
     SaveHistory(kPingHistory, kHistoryLimit, history_);
 }

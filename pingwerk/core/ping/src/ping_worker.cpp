@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "pingwerk/address.h"
+#include "pingwerk/echo_run.h"
 #include "pingwerk/ping.h"
 
 namespace pingwerk {
@@ -30,10 +31,7 @@ const Pacer &SystemPacer() { return kSystemPacer; }
 
 int RunPing(PingJob &job, const PingEnvironment &env) {
     job.stop = 0;
-    uint32_t openError = 0;
-    job.icmp = env.icmp->create(env.icmp->context, &openError);
-    env.view.Report(true);
-    env.status->SetBusy(StatusLine::kWorkerStarts);
+    const EchoRun run(*env.icmp, job.icmp, *env.status, env.view);
     const uint32_t destination = job.destination.load();
     env.status->SetStatusText("  Pinging %s...", FormatAddress(destination).c_str());
 
@@ -56,12 +54,6 @@ int RunPing(PingJob &job, const PingEnvironment &env) {
             }
         }
     }
-    if (job.icmp != nullptr) {
-        env.icmp->close(env.icmp->context, job.icmp);
-        job.icmp = nullptr;
-    }
-    env.status->SetBusy(StatusLine::kWorkerEnds);
-    env.view.Report(false);
     return good;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_icmp.h"
+#include "wait_for.h"
 #include "pingwerk/address.h"
 #include "pingwerk/history.h"
 #include "pingwerk/ping_page.h"
@@ -18,21 +19,10 @@ namespace {
 
 using testing::FakeIcmp;
 using testing::ScriptedAnswer;
+using testing::WaitFor;
 
 // A short real pause, so that a run goes on long enough to be stopped.
 void ShortPause(void *, uint32_t, const PingJob &) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
-
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 class PingPageTest : public zephrane::registry::testing::TempRegistry {
   protected:

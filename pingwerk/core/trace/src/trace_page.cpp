@@ -25,8 +25,7 @@ void TracePage::Close() {
         return;
     }
     open_ = false;
-    job_.cancel = 1;
-    job_.exit = 1;
+    EndRun();
     worker_.Finish(); // after the hop in progress
     SaveHistory(kTraceHistory, kHistoryLimit, history_);
 }

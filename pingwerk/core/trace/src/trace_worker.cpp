@@ -4,16 +4,14 @@
 #include <cstring>
 
 #include "pingwerk/address.h"
+#include "pingwerk/echo_run.h"
 #include "pingwerk/trace.h"
 
 namespace pingwerk {
 
 bool RunTrace(TraceJob &job, const TraceEnvironment &env) {
     job.cancel = 0;
-    uint32_t openError = 0;
-    job.icmp = env.icmp->create(env.icmp->context, &openError);
-    env.view.Report(true);
-    env.status->SetBusy(StatusLine::kWorkerStarts);
+    const EchoRun run(*env.icmp, job.icmp, *env.status, env.view);
     const uint32_t destination = job.destination.load();
     env.status->SetStatusText("  Tracerouting %s...", FormatAddress(destination).c_str());
     env.pane->Clear();
@@ -47,12 +45,6 @@ bool RunTrace(TraceJob &job, const TraceEnvironment &env) {
             }
         }
     }
-    if (job.icmp != nullptr) {
-        env.icmp->close(env.icmp->context, job.icmp);
-        job.icmp = nullptr;
-    }
-    env.status->SetBusy(StatusLine::kWorkerEnds);
-    env.view.Report(false);
     return reached;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_icmp.h"
+#include "wait_for.h"
 #include "pingwerk/history.h"
 #include "pingwerk/trace_page.h"
 #include "temp_registry.h"
@@ -20,6 +21,7 @@ using testing::FakeIcmp;
 using testing::kDestination;
 using testing::kRouter;
 using testing::ScriptedAnswer;
+using testing::WaitFor;
 
 ScriptedAnswer Expired(uint32_t rtt) { return ScriptedAnswer{1, IP_TTL_EXPIRED_TRANSIT, rtt, kRouter}; }
 ScriptedAnswer Echo(uint32_t rtt) { return ScriptedAnswer{1, IP_SUCCESS, rtt}; }
@@ -110,18 +112,6 @@ TEST_F(TraceRun, EmptiesThePaneAndShowsItsProgress) {
     RunTrace(job, env);
     EXPECT_EQ(pane.Text().find("old run"), std::string::npos);
     EXPECT_EQ(shown, (std::vector<std::string>{"  Tracerouting 10.200.1.2...", "TCP/IP Utilities for Windows 95"}));
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 class TracePageTest : public zephrane::registry::testing::TempRegistry {

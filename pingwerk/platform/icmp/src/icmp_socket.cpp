@@ -48,6 +48,14 @@ bool Enable(int fd, int level, int option) {
     return ::setsockopt(fd, level, option, &on, sizeof on) == 0;
 }
 
+// Closes a socket that could not be set up; errno stays that of the failure.
+int CloseFailed(int fd) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 int OpenDatagram() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd < 0) {
@@ -55,10 +63,7 @@ int OpenDatagram() {
     }
     if (!Enable(fd, SOL_IP, IP_RECVERR) || !Enable(fd, SOL_IP, IP_RECVTTL) ||
         !Enable(fd, SOL_SOCKET, SO_TIMESTAMPNS)) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
+        return CloseFailed(fd);
     }
     return fd;
 }
@@ -74,10 +79,7 @@ int OpenRaw() {
                     (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
     if (::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0 ||
         !Enable(fd, SOL_SOCKET, SO_TIMESTAMPNS)) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
+        return CloseFailed(fd);
     }
     return fd;
 }
@@ -197,6 +199,12 @@ bool TakeAnswer(IcmpHandle handle, bool errorQueue, uint16_t sequence, icmp::Ans
     alignas(cmsghdr) char control[512];
     Received got;
     if (!ReceiveOne(handle, errorQueue, got, control, sizeof control)) {
+        if (errorQueue) {
+            // An error without a queued report: read it, so poll stops saying so.
+            int pending = 0;
+            socklen_t size = sizeof pending;
+            ::getsockopt(handle->fd, SOL_SOCKET, SO_ERROR, &pending, &size);
+        }
         return false;
     }
     const std::span<const uint8_t> bytes(handle->receive.data(), got.length);

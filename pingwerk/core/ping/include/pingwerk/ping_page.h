@@ -24,6 +24,13 @@ class PingPage {
 
     // Page initialisation: defaults, the worker, the "PingIP" history.
     bool Open();
+    // Asks the run in progress and the worker to end, without waiting; the
+    // window waits for WorkerWaiting while it goes on drawing, then closes.
+    void EndRun() {
+        job_.stop = 1;
+        job_.exit = 1;
+    }
+    bool IsOpen() const { return open_; }
     // Page destruction: ends a run in progress, ends the worker, saves the
     // history. Safe to call twice.
     void Close();

@@ -22,6 +22,13 @@ class TracePage {
 
     // Page initialisation: the "TraceIP" history and the worker.
     bool Open();
+    // Asks the run in progress and the worker to end, without waiting; the
+    // window waits for WorkerWaiting while it goes on drawing, then closes.
+    void EndRun() {
+        job_.cancel = 1;
+        job_.exit = 1;
+    }
+    bool IsOpen() const { return open_; }
     // Page destruction: cancels a run, ends the worker, saves the history.
     void Close();
 

@@ -1,0 +1,49 @@
+// page_widget.cpp - page size and Tab stops; the fonts of the window.
+#include "page_widget.h"
+
+#include <QRadioButton>
+
+#include "dialog_units.h"
+
+namespace pingwerk::ui {
+
+QFont PageFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPointSize(8);
+    return font;
+}
+
+QFont PaneFont() {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("DejaVu Sans Mono")});
+    font.setPixelSize(15);
+    return font;
+}
+
+PageWidget::PageWidget(QWidget *parent) : QWidget(parent) {
+    setFont(PageFont());
+    const DialogUnits units(font());
+    setFixedSize(units.x(kPageWidthUnits), units.y(kPageHeightUnits));
+}
+
+QList<QWidget *> PageWidget::TabStops() const {
+    QList<QWidget *> stops;
+    for (const QPointer<QWidget> &control : stops_) {
+        if (control.isNull() || !control->isEnabled() || control->isHidden()) {
+            continue;
+        }
+        auto *radio = qobject_cast<QRadioButton *>(control.data());
+        if (radio != nullptr && !radio->isChecked()) {
+            continue;
+        }
+        stops.append(control.data());
+    }
+    return stops;
+}
+
+} // namespace pingwerk::ui
