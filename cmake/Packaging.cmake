@@ -42,6 +42,9 @@ add_custom_target(zephrane_compressed_docs ALL DEPENDS ${zephrane_gzipped})
 file(GLOB zephrane_docs ${ZEPHRANE_SOURCE_DIR}/docs/*.md)
 install(FILES ${ZEPHRANE_SOURCE_DIR}/README.md ${zephrane_docs} ${ZEPHRANE_SOURCE_DIR}/packaging/debian/copyright
   ${zephrane_staging}/changelog.gz DESTINATION share/doc/zephrane)
+# The sample captures, to try qmxdump and qmx on at once.
+install(FILES ${ZEPHRANE_SOURCE_DIR}/samples/demo.pcap ${ZEPHRANE_SOURCE_DIR}/samples/demo.qmx
+  DESTINATION share/doc/zephrane/examples)
 
 # The Debian package. Its maintainer scripts give snifferd to the capture
 # group (see docs/install.md); the install step's own grant is skipped for
@@ -88,4 +91,7 @@ if(ZEPHRANE_TESTS)
   add_test(NAME install_and_package_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/install_and_package_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_SOURCE_DIR} ${ZEPHRANE_VERSION})
   set_tests_properties(install_and_package_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  add_test(NAME grant_capture_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/grant_capture_test.sh
+    ${ZEPHRANE_SOURCE_DIR})
+  set_tests_properties(grant_capture_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 endif()

@@ -94,7 +94,8 @@ for p in "${programs[@]}"; do
 done
 for plugin in "${plugins[@]}"; do expect_in_package "/usr/lib/zephrane/$plugin.so"; done
 for file in /usr/share/zephrane/decoders.reg /usr/lib/systemd/system/zephrane-mapperd.service \
-            /usr/share/doc/zephrane/copyright /usr/share/doc/zephrane/changelog.gz; do
+            /usr/share/doc/zephrane/copyright /usr/share/doc/zephrane/changelog.gz \
+            /usr/share/doc/zephrane/examples/demo.pcap; do
     expect_in_package "$file"
 done
 dpkg-deb --field "$deb" Depends >"$work/depends.txt"
@@ -111,6 +112,8 @@ dpkg-deb -x "$deb" "$work/extracted"
 for p in "${programs[@]}"; do
     out=$("$work/extracted/usr/bin/$p" --version 2>&1) || fail "$p --version: $out"
     [[ $out == "$p $version" ]] || fail "$p --version says '$out', not '$p $version'"
+    out=$("$work/extracted/usr/bin/$p" --help 2>&1) || fail "$p --help: $out"
+    [[ $out == *[Uu]sage* ]] || fail "$p --help shows no usage: $out"
 done
 
 if command -v lintian >/dev/null; then
