@@ -15,6 +15,16 @@ rm -f "$ZEPHRANE_REGISTRY" "$ZEPHRANE_REGISTRY-wal" "$ZEPHRANE_REGISTRY-shm"
 build/bin/zreg import build/share/zephrane/decoders.reg
 
 sample=samples/demo.pcap
+# With a display, the monitor's window, with the sample as a replay adapter
+# "demo": File, Open Adapter..., then Capture, To Screen shows its frames.
+# The working capture file ethernet.cap lands in build/.
+if [[ -x build/bin/qmx && -f $sample ]] && timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1; then
+  build/bin/zreg set 'HKEY_LOCAL_MACHINE\SOFTWARE\Zephrane\Sniffer\Replay' demo "$PWD/$sample"
+  build/bin/zreg set 'HKEY_LOCAL_MACHINE\SOFTWARE\Zephrane\Sniffer\Replay' Fast --dword 1
+  echo "== qmx (File, Open Adapter..., demo; then Capture, To Screen)" >&2
+  cd build
+  exec bin/qmx
+fi
 if [[ -x build/bin/qmxdump && -f $sample ]]; then
   echo "== qmxdump $sample" >&2
   build/bin/qmxdump "$sample"

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -125,9 +126,11 @@ void PacketView::SetCaptureMode(CaptureMode mode, const char *name) {
     StopPage();
     if (mode != MODE_IDLE) {
         Status(0, "Clearing ...");
+        // Whole milliseconds cut off the fraction at both ends: one tick
+        // more makes sure the full time has passed.
         const int64_t start = MonotonicMilliseconds();
-        for (int64_t elapsed = 0; elapsed < kClearingDispatchMs; elapsed = MonotonicMilliseconds() - start) {
-            ports_.loop->DispatchPendingMessages(static_cast<int>(kClearingDispatchMs - elapsed));
+        for (int64_t elapsed = 0; elapsed <= kClearingDispatchMs; elapsed = MonotonicMilliseconds() - start) {
+            ports_.loop->DispatchPendingMessages(static_cast<int>(std::max<int64_t>(kClearingDispatchMs - elapsed, 0)));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ClearPanes();
