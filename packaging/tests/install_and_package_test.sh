@@ -48,6 +48,13 @@ for header in qmx_parser.h pktlink.h kvrpc.h; do
     [[ -f $prefix/include/zephrane/$header ]] || fail "include/zephrane/$header is not installed"
 done
 [[ -f $prefix/share/doc/zephrane/README.md ]] || fail "the docs are not installed"
+# The window programs' help pages, where each program looks for them.
+help_pages=()
+[[ -x $build/bin/qmx ]] && help_pages+=(share/zephrane/help/qmx/index.html)
+[[ -f $build/share/zephrane/help/pingwerk.html ]] && help_pages+=(share/zephrane/help/pingwerk.html)
+for page in "${help_pages[@]}"; do
+    [[ -f $prefix/$page ]] || fail "the help page $page is not installed"
+done
 for file in "$prefix"/bin/* "$prefix"/lib/*.so; do
     ldd "$file" >"$work/ldd.txt" 2>&1
     ! grep -q "not found" "$work/ldd.txt" || { cat "$work/ldd.txt"; fail "$file misses a library"; }
@@ -93,13 +100,14 @@ for p in "${programs[@]}"; do
     expect_in_package "/usr/share/man/man$s/$p.$s.gz"
 done
 for plugin in "${plugins[@]}"; do expect_in_package "/usr/lib/zephrane/$plugin.so"; done
+for page in "${help_pages[@]}"; do expect_in_package "/usr/$page"; done
 for file in /usr/share/zephrane/decoders.reg /usr/lib/systemd/system/zephrane-mapperd.service \
             /usr/share/doc/zephrane/copyright /usr/share/doc/zephrane/changelog.gz \
             /usr/share/doc/zephrane/examples/demo.pcap; do
     expect_in_package "$file"
 done
 dpkg-deb --field "$deb" Depends >"$work/depends.txt"
-for dependency in libcap2-bin libqt6widgets6 libsqlite3-0; do
+for dependency in libcap2-bin libqt6widgets6 libsqlite3-0 passwd; do
     grep -q "$dependency" "$work/depends.txt" || fail "the package does not depend on $dependency: $(cat "$work/depends.txt")"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control.txt"
