@@ -174,12 +174,8 @@ int Run() {
 } // namespace mapperd
 
 int main(int argc, char **argv) {
-    if (zephrane::AsksForVersion(argc, argv)) {
-        return zephrane::PrintVersion("mapperd");
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(mapperd::kUsage, stdout);
-        return 0;
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "mapperd", mapperd::kUsage); status >= 0) {
+        return status;
     }
     if (argc > 1) {
         std::fprintf(stderr, "mapperd: takes no argument but --help or --version\n%s", mapperd::kUsage);

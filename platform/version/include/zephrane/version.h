@@ -20,4 +20,15 @@ inline int PrintVersion(const char *program) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// Answers "--help" (the usage text, on standard output) or "--version"
+// given alone: the exit status when it answered, -1 for any other command
+// line.
+inline int AnswerHelpOrVersion(int argc, char **argv, const char *program, const char *usage) {
+    if (argc != 2) return -1;
+    if (std::strcmp(argv[1], "--version") == 0) return PrintVersion(program);
+    if (std::strcmp(argv[1], "--help") != 0) return -1;
+    std::fputs(usage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace zephrane
