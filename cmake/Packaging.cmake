@@ -77,9 +77,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZEPHRANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # setcap for the capability, groupadd for the group; the libraries (Qt 6,
-# SQLite, libcap) come from shlibdeps.
+# SQLite, the C++ runtime) come from shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, passwd")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${zephrane_staging}/postinst ${zephrane_staging}/prerm ${zephrane_staging}/postrm
@@ -90,13 +89,16 @@ include(CPack)
 if(ZEPHRANE_TESTS)
   add_test(NAME install_and_package_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/install_and_package_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_SOURCE_DIR} ${ZEPHRANE_VERSION})
-  set_tests_properties(install_and_package_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # The two package tests run cpack in the same build tree: one at a time.
+  set_tests_properties(install_and_package_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+    RESOURCE_LOCK zephrane_cpack)
   add_test(NAME grant_capture_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/grant_capture_test.sh
     ${ZEPHRANE_SOURCE_DIR})
   set_tests_properties(grant_capture_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   add_test(NAME package_on_this_system_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/package_on_this_system_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_SOURCE_DIR})
-  set_tests_properties(package_on_this_system_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(package_on_this_system_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+    RESOURCE_LOCK zephrane_cpack)
   add_test(NAME every_program_answers_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/every_program_answers_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_VERSION})
   set_tests_properties(every_program_answers_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -20,9 +20,8 @@ for tool in cpack dpkg-deb ldd; do
 done
 
 # The programs a user runs; each is installed, packaged and has a man page.
-programs=(qmxdump zreg snifferd pktcat mapperd pingwerk dlclient dlserver timeclient timeserver
+programs=(qmx qmxdump zreg snifferd pktcat mapperd pingwerk dlclient dlserver timeclient timeserver
           rmshared_apps rmshared_ocx rmshared_dll rmshared_rpc)
-[[ -x $build/bin/qmx ]] && programs+=(qmx)
 declare -A man_section=([mapperd]=8 [snifferd]=8)
 # The shipped plug-ins, as the build lists them.
 mapfile -t plugins < <(grep -o 'ParsingDLL\\[a-z]*\]' "$build/share/zephrane/decoders.reg" | sed 's/.*\\//; s/\]//')
@@ -49,9 +48,7 @@ for header in qmx_parser.h pktlink.h kvrpc.h; do
 done
 [[ -f $prefix/share/doc/zephrane/README.md ]] || fail "the docs are not installed"
 # The window programs' help pages, where each program looks for them.
-help_pages=()
-[[ -x $build/bin/qmx ]] && help_pages+=(share/zephrane/help/qmx/index.html)
-[[ -f $build/share/zephrane/help/pingwerk.html ]] && help_pages+=(share/zephrane/help/pingwerk.html)
+help_pages=(share/zephrane/help/qmx/index.html share/zephrane/help/pingwerk.html)
 for page in "${help_pages[@]}"; do
     [[ -f $prefix/$page ]] || fail "the help page $page is not installed"
 done

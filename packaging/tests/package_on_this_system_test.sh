@@ -64,10 +64,12 @@ else
     echo "-- this file system keeps no capability: live capture not tried"
 fi
 
+mkdir -p /var/lib/zephrane && touch /var/lib/zephrane/registry.db   # as the unit's StateDirectory leaves it
 dpkg --purge zephrane >/tmp/dpkg-purge.txt 2>&1 || { cat /tmp/dpkg-purge.txt; fail "dpkg --purge"; }
 ! getent group zephrane-capture >/dev/null || fail "purge left the group"
 ! dpkg-statoverride --list /usr/bin/snifferd >/dev/null || fail "purge left the statoverride"
-[[ ! -e /usr/bin/qmxdump && ! -e /usr/lib/zephrane && ! -e /usr/share/zephrane ]] || fail "purge left files"
+[[ ! -e /usr/bin/qmxdump && ! -e /usr/lib/zephrane && ! -e /usr/share/zephrane && ! -e /var/lib/zephrane ]] ||
+    fail "purge left files"
 echo "installed, used and purged"
 INSIDE
 
