@@ -10,6 +10,7 @@
 #include <new>
 
 #include "chain_fixture.h"
+#include "zephrane/version.h"
 
 static std::atomic<long> allocations{0};
 
@@ -58,6 +59,13 @@ void Run(qmx::ParserTable &table, bool details, long frames) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const char *usage =
+        "Usage: decode_chain_bench [FRAMES]   (default 2000000)\n"
+        "Frames per second of the decode chain over the small test plug-ins, with\n"
+        "details on and off, and the allocations made per frame.\n";
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "decode_chain_bench", usage); status >= 0) {
+        return status;
+    }
     long frames = argc > 1 ? std::atol(argv[1]) : 2000000;
     const std::string dir = QMX_TEST_PLUGIN_DIR;
     qmx::testing::DecoderChain chain({dir + "/tp_link.so", dir + "/tp_net.so", dir + "/tp_app.so"});

@@ -13,6 +13,7 @@
 
 #include "chain_fixture.h"
 #include "sample_frames.h"
+#include "zephrane/version.h"
 
 namespace {
 
@@ -64,6 +65,13 @@ void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char **argv) {
+    const char *usage =
+        "Usage: link_transport_bench [FRAMES]   (default 1000000)\n"
+        "Frames per second of the link, network and transport plug-ins in the decode\n"
+        "chain over a synthetic capture, and the allocations made per frame.\n";
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "link_transport_bench", usage); status >= 0) {
+        return status;
+    }
     long frames = argc > 1 ? std::atol(argv[1]) : 1000000;
     if (frames <= 0) frames = 1;
     qmx::testing::DecoderChain chain({"qpdetnt", "qpdarp", "qpdip", "qpdtcp", "qpdudp"});

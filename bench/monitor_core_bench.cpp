@@ -29,6 +29,7 @@
 #include "row_store.h"
 #include "sample_frames.h"
 #include "quiet_window.h"
+#include "zephrane/version.h"
 
 namespace {
 
@@ -154,6 +155,13 @@ void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char **argv) {
+    const char *usage =
+        "Usage: monitor_core_bench [FRAMES]   (default 1000000)\n"
+        "Frames per second through the monitor's core (ring, capture file, decode\n"
+        "chain, row store) to screen and to disk, and the allocations per frame.\n";
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "monitor_core_bench", usage); status >= 0) {
+        return status;
+    }
     long frames = argc > 1 ? std::atol(argv[1]) : 1000000;
     if (frames <= 0) frames = 1;
     qmx::testing::DecoderChain chain({"qpdetnt", "qpdarp", "qpdip", "qpdtcp", "qpdudp"});

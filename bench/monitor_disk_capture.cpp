@@ -17,8 +17,16 @@
 #include "packet_view.h"
 #include "parser_table.h"
 #include "quiet_window.h"
+#include "zephrane/version.h"
 
 int main(int argc, char **argv) {
+    const char *usage =
+        "Usage: monitor_disk_capture ADAPTER OUT SECONDS\n"
+        "Captures ADAPTER to disk through the monitor's core into OUT until SIGINT,\n"
+        "SIGTERM or SECONDS; says when it is bound and how many frames it wrote.\n";
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "monitor_disk_capture", usage); status >= 0) {
+        return status;
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: monitor_disk_capture ADAPTER OUT SECONDS\n");
         return 2;

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include "zephrane/version.h"
+
 namespace {
 
 constexpr int kBatch = 32;
@@ -31,6 +33,13 @@ double Now() {
 } // namespace
 
 int main(int argc, char **argv) {
+    const char *usage =
+        "Usage: pktlink_frame_generator INTERFACE COUNT RATE [LENGTH]\n"
+        "Sends COUNT frames of LENGTH bytes (default 64) on INTERFACE at RATE frames\n"
+        "per second (0: as fast as it can); prints the frames sent and the rate.\n";
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "pktlink_frame_generator", usage); status >= 0) {
+        return status;
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: pktlink_frame_generator INTERFACE COUNT RATE [LENGTH]\n");
         return 2;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "pktlink.h"
+#include "zephrane/version.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, size_t) noexcept { std::free(p); }
 
 int main(int argc, char **argv) {
+    const char *usage =
+        "Usage: pktlink_receiver ADAPTER SECONDS\n"
+        "Counts the frames pktlink delivers from ADAPTER for SECONDS; prints the\n"
+        "count, the rate, the service's counters and allocations per frame.\n";
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "pktlink_receiver", usage); status >= 0) {
+        return status;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: pktlink_receiver ADAPTER SECONDS\n");
         return 2;

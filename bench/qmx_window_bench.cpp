@@ -30,6 +30,7 @@
 #include "packet_window.h"
 #include "zephrane/reg_text.h"
 #include "zephrane/registry.h"
+#include "zephrane/version.h"
 
 namespace {
 
@@ -98,6 +99,13 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+    const char *usage =
+        "Usage: qmx_window_bench [FRAMES]   (default 200000)\n"
+        "The monitor's window fed by a fast replay adapter: frames per second into\n"
+        "the tree and the click-to-repaint times meanwhile.\n";
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "qmx_window_bench", usage); status >= 0) {
+        return status;
+    }
     const uint32_t frames = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 200000;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string bin = std::filesystem::canonical("/proc/self/exe").parent_path().string();

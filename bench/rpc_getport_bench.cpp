@@ -21,6 +21,7 @@
 
 #include "kvrpc.h"
 #include "netns_fixture.h"
+#include "zephrane/version.h"
 
 namespace {
 
@@ -102,6 +103,13 @@ bool Register() { return kvrpc::pmap_set(kQueried.pm_prog, kQueried.pm_vers, IPP
 } // namespace
 
 int main(int argc, char **argv) {
+    const char *usage =
+        "Usage: rpc_getport_bench [SECONDS]   (per figure, default 2, at most 60)\n"
+        "GETPORT calls per second against mapperd and rpcbind in network namespaces\n"
+        "of their own, over UDP and TCP, from 1 and from 8 clients (needs root).\n";
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "rpc_getport_bench", usage); status >= 0) {
+        return status;
+    }
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
     if (seconds <= 0 || seconds > 60) {
         std::fprintf(stderr, "usage: %s [seconds per figure, 0 < s <= 60]\n", argv[0]);

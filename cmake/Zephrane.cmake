@@ -7,13 +7,15 @@ set(ZEPHRANE_PLUGIN_ORDER
   qpdsmtp qpdpop qpdnntp qpdhttp qpdtftp qpdsock qpdrpc)
 
 # zephrane_add_decoder(NAME source...): a shipped decoder plug-in NAME.so in
-# build/lib, linked with the shared decoder helpers, listed in decoders.reg.
+# build/lib (installed in lib/zephrane), linked with the shared decoder
+# helpers, listed in decoders.reg.
 function(zephrane_add_decoder name)
   add_library(${name} MODULE ${ARGN})
   set_target_properties(${name} PROPERTIES PREFIX "" C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE qmx_decoder_common)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  install(TARGETS ${name} LIBRARY DESTINATION lib/zephrane)
 endfunction()
 
 # zephrane_add_test(NAME source... [LIBS lib...]): a GoogleTest program run by CTest.
@@ -29,14 +31,27 @@ function(zephrane_add_test name)
     PROPERTIES ENVIRONMENT "ZEPHRANE_BUILD_DIR=${CMAKE_BINARY_DIR};ZEPHRANE_SOURCE_DIR=${ZEPHRANE_SOURCE_DIR}")
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/DecodersReg.cmake)
+
+# The shipped plug-ins this build produces, in registration order.
+function(zephrane_built_plugins out)
+  set(built)
+  foreach(plugin IN LISTS ZEPHRANE_PLUGIN_ORDER)
+    if(TARGET ${plugin})
+      list(APPEND built ${plugin})
+    endif()
+  endforeach()
+  set(${out} ${built} PARENT_SCOPE)
+endfunction()
+
 # Writes build/share/zephrane/decoders.reg: every shipped plug-in this build
 # produces, in registration order, under the monitor's ParsingDLL key.
 function(zephrane_write_decoders_reg)
-  set(text "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\Apps\\QMX\\ParsingDLL]\n")
-  foreach(plugin IN LISTS ZEPHRANE_PLUGIN_ORDER)
-    if(TARGET ${plugin})
-      string(APPEND text "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\Apps\\QMX\\ParsingDLL\\${plugin}]\n\"Path\"=\"$<TARGET_FILE:${plugin}>\"\n")
-    endif()
+  zephrane_built_plugins(plugins)
+  set(pairs)
+  foreach(plugin IN LISTS plugins)
+    list(APPEND pairs ${plugin} "$<TARGET_FILE:${plugin}>")
   endforeach()
+  zephrane_decoders_reg_text(text ${pairs})
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/share/zephrane/decoders.reg CONTENT "${text}")
 endfunction()

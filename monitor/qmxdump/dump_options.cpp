@@ -44,6 +44,7 @@ const char kUsage[] =
     "    --ip 192.168.1.10     ... or this IP address (each up to twice)\n"
     "  --list-adapters         list the adapters, one \"name - description\" a line\n"
     "  --help                  this text\n"
+    "  --version               the version of qmxdump\n"
     "\n"
     "The decoders are those of the monitor's registry settings. A live capture\n"
     "takes the view and content filter options, or the outputs; not --page or\n"

@@ -8,9 +8,11 @@
 
 #include "dump_options.h"
 #include "dump_run.h"
+#include "zephrane/version.h"
 
 int main(int argc, char **argv) {
     using namespace qmx::dump;
+    if (zephrane::AsksForVersion(argc, argv)) return zephrane::PrintVersion("qmxdump");
     std::vector<std::string> args(argv + 1, argv + argc);
     DumpOptions options;
     std::string error;

@@ -13,6 +13,7 @@
 #include "fault_guard.h"
 #include "main_window.h"
 #include "single_instance.h"
+#include "zephrane/version.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("qmx %s\n", ZEPHRANE_VERSION);
-        return 0;
+        return zephrane::PrintVersion("qmx");
     }
     if (argc == 4 && std::strcmp(argv[1], "--fault-box") == 0) return ShowFaultBox(argc, argv, argv[2], argv[3]);
     if (argc >= 2) {
@@ -77,7 +77,7 @@ int main(int argc, char **argv) {
     const bool stopPipe = stopSignals.Install();
 
     qmx::ui::MonitorOptions options;
-    options.version = ZEPHRANE_VERSION;
+    options.version = zephrane::kVersionText;
     qmx::ui::MainWindow window(options);
     if (!window.Initialise()) return 1;
 

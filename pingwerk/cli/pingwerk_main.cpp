@@ -6,6 +6,7 @@
 #include <span>
 
 #include "command_table.h"
+#include "zephrane/version.h"
 
 #ifdef PINGWERK_HAS_WINDOW
 #include "pingwerk/window_main.h"
@@ -43,8 +44,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (std::strcmp(words[0], "--version") == 0) {
-        std::printf("pingwerk %s\n", PINGWERK_VERSION);
-        return 0;
+        return zephrane::PrintVersion("pingwerk");
     }
 #ifdef PINGWERK_HAS_WINDOW
     if (std::strcmp(words[0], "--controls") == 0) {

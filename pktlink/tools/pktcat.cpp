@@ -14,11 +14,13 @@
 
 #include "pktlink.h"
 #include "sniffer/shown_text.h"
+#include "zephrane/version.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: pktcat --list [--driver NAME]\n"
+    "       pktcat --help | --version\n"
     "       pktcat [--driver NAME] [--count N] [--seconds S] [--quiet]\n"
     "              [--mac-a MAC] [--mac-b MAC] [--ip-a IP] [--ip-b IP] ADAPTER\n"
     "Lists the capture adapters, or binds ADAPTER and prints one line per frame\n"
@@ -91,6 +93,7 @@ struct FilterItem {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (zephrane::AsksForVersion(argc, argv)) return zephrane::PrintVersion("pktcat");
     const char *driver = PKTLINK_DRIVER_NAME;
     const char *adapter = nullptr;
     bool list = false;

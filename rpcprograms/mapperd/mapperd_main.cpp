@@ -1,6 +1,7 @@
 // mapperd_main.cpp - the port mapper service: start-up in order, the service
 // loop, and the end. Every failure ends the program with exit code 1, and so
-// does the end of the loop (idle shutdown, or SIGTERM/SIGINT from outside).
+// does the end of the loop (idle shutdown, or SIGTERM/SIGINT from outside);
+// a port 111 that cannot be bound is also explained on standard error.
 #include <arpa/inet.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -8,17 +9,29 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "pmap_service.h"
 #include "settings.h"
 #include "started_file.h"
+#include "zephrane/version.h"
 
 namespace mapperd {
 namespace {
 
 constexpr int kExitCode = 1;
+
+const char kUsage[] =
+    "Usage: mapperd [--help | --version]\n"
+    "The ONC RPC port mapper (program 100000, version 2) on UDP and TCP port 111.\n"
+    "Serves until SIGTERM or SIGINT, or until it has been idle with no program\n"
+    "registered for the delay ShutDown under\n"
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\DLLS\\Rpc32\\Mapperd (seconds, default 5,\n"
+    "0 never). Port 111 needs root or CAP_NET_BIND_SERVICE, and must be free:\n"
+    "another port mapper (rpcbind) cannot serve beside it.\n"
+    "Exit status: 1 when it ends, whether it served or could not start.\n";
 
 // Owns a socket until a transport takes it.
 struct SocketHolder {
@@ -31,12 +44,28 @@ struct SocketHolder {
     int release() { return std::exchange(fd, -1); }
 };
 
-bool BindToPortMapperPort(int fd) {
+// Binds port 111; says why it cannot, since the common causes (another port
+// mapper, no privilege) each have their own remedy.
+bool BindToPortMapperPort(int fd, const char *transport) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(kvrpc::PMAPPORT);
-    return ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+        return true;
+    }
+    const int error = errno;
+    if (error == EADDRINUSE) {
+        std::fprintf(stderr,
+                     "mapperd: %s port 111 is in use: another port mapper (rpcbind?) is serving; "
+                     "stop it first (systemctl stop rpcbind.socket rpcbind.service)\n",
+                     transport);
+    } else if (error == EACCES) {
+        std::fprintf(stderr, "mapperd: %s port 111 needs root or CAP_NET_BIND_SERVICE\n", transport);
+    } else {
+        std::fprintf(stderr, "mapperd: %s port 111: %s\n", transport, std::strerror(error));
+    }
+    return false;
 }
 
 // The "started" file's path.
@@ -83,7 +112,7 @@ int Run() {
     SocketHolder udpSocket{::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)};
     const int one = 1;
     if (udpSocket.fd < 0 || ::setsockopt(udpSocket.fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0 ||
-        !BindToPortMapperPort(udpSocket.fd)) {
+        !BindToPortMapperPort(udpSocket.fd, "UDP")) {
         return kExitCode;
     }
 
@@ -100,7 +129,7 @@ int Run() {
     // 4. The TCP socket on port 111, its entry at the head, the TCP transport.
     SocketHolder tcpSocket{::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)};
     if (tcpSocket.fd < 0 || ::setsockopt(tcpSocket.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        !BindToPortMapperPort(tcpSocket.fd)) {
+        !BindToPortMapperPort(tcpSocket.fd, "TCP")) {
         kvrpc::svc_destroy(service.udp);
         return kExitCode;
     }
@@ -144,7 +173,14 @@ int Run() {
 } // namespace
 } // namespace mapperd
 
-int main() {
+int main(int argc, char **argv) {
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "mapperd", mapperd::kUsage); status >= 0) {
+        return status;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "mapperd: takes no argument but --help or --version\n%s", mapperd::kUsage);
+        return mapperd::kExitCode;
+    }
     try {
         return mapperd::Run();
     } catch (...) {

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "zephrane/version.h"
+
 namespace zephrane::rpcsample {
 
 ParsedOptions ParseOptions(int argc, char **argv, const std::set<std::string> &withValue,
@@ -32,8 +34,7 @@ std::optional<int> AnswerHelpOrVersion(const ParsedOptions &options, const char 
         return 0;
     }
     if (options.flags.count("--version") != 0) {
-        std::printf("%s %s\n", program, ZEPHRANE_VERSION);
-        return 0;
+        return zephrane::PrintVersion(program);
     }
     return std::nullopt;
 }

@@ -24,6 +24,7 @@ const char kUsage[] =
     "  --ring-size BYTES  size of each bind's frame ring (65536 to 1073741824;\n"
     "                     default: the registry value RingSize, else 16 MiB)\n"
     "  --ready-fd FD      write one byte to FD once the socket listens\n"
+    "  --help, --version  this text, the version\n"
     "Capturing a kernel interface needs CAP_NET_RAW (scripts/grant-capture.sh);\n"
     "replay adapters need no privilege.\n";
 

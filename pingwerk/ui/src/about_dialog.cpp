@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "zephrane/version.h"
+
 namespace pingwerk::ui {
 
 constexpr int kMajorVersion = 1;
@@ -20,7 +22,8 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent) {
     auto *name = new QLabel(tr("TCP/IP Utilities - Pingwerk"), this);
     auto *version = new QLabel(QString::asprintf("Version %d.%d", kMajorVersion, kMinorVersion), this);
     version->setObjectName(QStringLiteral("version"));
-    auto *maker = new QLabel(tr("Zephrane network tools, build %1").arg(QStringLiteral(PINGWERK_VERSION)), this);
+    auto *maker =
+        new QLabel(tr("Zephrane network tools, build %1").arg(QString::fromLatin1(zephrane::kVersionText)), this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -21,6 +21,7 @@
 #include "zephrane/reg_text.h"
 #include "zephrane/registry.h"
 #include "zephrane/terminal_text.h"
+#include "zephrane/version.h"
 
 namespace reg = zephrane::registry;
 
@@ -48,6 +49,7 @@ What goes to a terminal shows control characters as \xHH or \uHHHH (C0 and
 C1 controls; in UTF-8 locales also the bidirectional overrides); a file or
 a pipe gets the bytes as stored.
   zreg --help
+  zreg --version
 
 KEY is HKEY_LOCAL_MACHINE\..., HKLM\..., HKEY_USERS\... or HKU\...; without a
 root it lies under HKEY_LOCAL_MACHINE. Names compare without regard to case.
@@ -241,6 +243,7 @@ int Export(const std::vector<std::string> &args) {
 
 int main(int argc, char **argv) {
     if (argc < 2) return Usage("no command given");
+    if (zephrane::AsksForVersion(argc, argv)) return zephrane::PrintVersion("zreg");
     std::string_view command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "--help" || command == "-h" || command == "help") {

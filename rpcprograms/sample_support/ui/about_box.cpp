@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "window_geometry.h"
+#include "zephrane/version.h"
 
 namespace zephrane::rpcsample {
 
@@ -20,7 +21,7 @@ AboutBox::AboutBox(QWidget *parent, const QString &windowTitle, const QString &t
     icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
     auto *title = new QLabel(titleLine);
     title->setObjectName("titleLine");
-    auto *about = new QLabel(aboutLine + QString("\nVersion ") + ZEPHRANE_VERSION);
+    auto *about = new QLabel(aboutLine + QString("\nVersion ") + zephrane::kVersionText);
     auto *texts = new QVBoxLayout;
     texts->addWidget(title);
     texts->addWidget(about);
