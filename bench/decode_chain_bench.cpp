@@ -3,24 +3,14 @@
 // details on and off, and the allocations made per frame.
 //
 // Usage: decode_chain_bench [FRAMES]   (default 2000000)
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "chain_fixture.h"
+#include "allocation_counter.h"
 #include "zephrane/version.h"
 
-static std::atomic<long> allocations{0};
-
-void *operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -42,7 +32,7 @@ void Run(qmx::ParserTable &table, bool details, long frames) {
     qmx::ViewSwitches switches;
     switches.showDetails = details;
     CountingSink sink;
-    long before = allocations.load();
+    long before = zephrane::bench::AllocationsSoFar();
     auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < frames; ++i) {
         const auto &frame = *mix[i % 3];
@@ -50,7 +40,7 @@ void Run(qmx::ParserTable &table, bool details, long frames) {
                           static_cast<int32_t>(frame.size()), static_cast<int32_t>(i));
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long made = allocations.load() - before;
+    long made = zephrane::bench::AllocationsSoFar() - before;
     std::printf("details %-3s  %ld frames  %.3f s  %.0f frames/s  %lu rows  %.3f allocations/frame\n",
                 details ? "on" : "off", frames, seconds, frames / seconds, static_cast<unsigned long>(sink.rows),
                 static_cast<double>(made) / static_cast<double>(frames));

@@ -4,20 +4,17 @@
 // and UDP frames; also the allocations made per decoded frame.
 //
 // Usage: link_transport_bench [FRAMES]   (default 1000000)
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "chain_fixture.h"
 #include "sample_frames.h"
+#include "allocation_counter.h"
 #include "zephrane/version.h"
 
 namespace {
-
-std::atomic<long> allocationCount{0};
 
 // Counts the rows and keeps their texts' first bytes, so the work cannot be
 // optimised away; stores nothing.
@@ -56,13 +53,6 @@ std::vector<std::vector<uint8_t>> SyntheticCapture(size_t size) {
 
 } // namespace
 
-void *operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char **argv) {
     const char *usage =
@@ -78,7 +68,7 @@ int main(int argc, char **argv) {
     const auto capture = SyntheticCapture(4096);
     qmx::ViewSwitches switches; // every level shown, details on
     RowCounter sink;
-    long allocationsBefore = allocationCount.load();
+    long allocationsBefore = zephrane::bench::AllocationsSoFar();
     auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < frames; ++i) {
         const auto &frame = capture[static_cast<size_t>(i) % capture.size()];
@@ -86,7 +76,7 @@ int main(int argc, char **argv) {
                                   static_cast<int32_t>(frame.size()), static_cast<int32_t>(i));
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long allocations = allocationCount.load() - allocationsBefore;
+    long allocations = zephrane::bench::AllocationsSoFar() - allocationsBefore;
     std::printf("link/network/transport decoders: %d registered, details on\n", chain.entryCount());
     std::printf("%ld frames  %.3f s  %.0f frames/s  %.1f rows/frame  %.3f allocations/frame  (checksum %lu)\n",
                 frames, seconds, static_cast<double>(frames) / seconds,

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,11 +28,10 @@
 #include "row_store.h"
 #include "sample_frames.h"
 #include "quiet_window.h"
+#include "allocation_counter.h"
 #include "zephrane/version.h"
 
 namespace {
-
-std::atomic<long> allocationCount{0};
 
 // Counts the notices a model would act on.
 class CountingListener : public qmx::RowStoreListener {
@@ -85,7 +83,7 @@ void CaptureRun(const char *title, bool toScreen, long frames, qmx::testing::Dec
         qmx::CaptureBuffer::StoreFrame(&buffer, static_cast<uint32_t>(i), 0, frame.data(),
                                        static_cast<uint32_t>(frame.size()));
     }
-    const long allocationsBefore = allocationCount.load();
+    const long allocationsBefore = zephrane::bench::AllocationsSoFar();
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < frames; ++i) {
         const auto &frame = capture[static_cast<size_t>(i) % capture.size()];
@@ -93,7 +91,7 @@ void CaptureRun(const char *title, bool toScreen, long frames, qmx::testing::Dec
                                        static_cast<uint32_t>(frame.size()));
     }
     const double seconds = Seconds(start);
-    const long allocations = allocationCount.load() - allocationsBefore;
+    const long allocations = zephrane::bench::AllocationsSoFar() - allocationsBefore;
     done.store(true);
     gui.join();
     view.rows().Apply(&listener);
@@ -146,13 +144,6 @@ void RowStoreRun(double seconds) {
 
 } // namespace
 
-void *operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char **argv) {
     const char *usage =

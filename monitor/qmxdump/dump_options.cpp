@@ -13,7 +13,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: qmxdump [options] FILE\n"
-    "       qmxdump --live ADAPTER [--count N] [--seconds S] [--write-qmx|--write-pcap|--write-pcapng OUT] [options]\n"
+    "       qmxdump --live ADAPTER [--count N] [--seconds S] [--write-qmx OUT] [--write-pcap OUT]\n"
+    "               [--write-pcapng OUT] [options]\n"
     "       qmxdump --print-pdf OUT [--frames A-B] [options] FILE\n"
     "       qmxdump --list-adapters\n"
     "Prints the decoded rows of a capture file (with or without its header), a\n"
