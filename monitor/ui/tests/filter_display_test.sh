@@ -46,6 +46,21 @@ find_window() { # title: the id of the visible window of that title
   [[ -n $id ]] || { echo "FAIL: no window \"$1\"" >&2; cat "$work/stderr" >&2 2>/dev/null; exit 1; }
   echo "$id"
 }
+# Does an action until the window of the title shows, and gives its id: on
+# a busy machine a click or key sent while the window is still busy can be
+# lost, so a menu left open is closed and the action done again.
+open_window() { # title action...
+  local title=$1 id= try
+  shift
+  for try in 1 2 3; do
+    "$@"
+    id=$(find_window "$title" 2>/dev/null) && { echo "$id"; return 0; }
+    xdotool key --window "$main" Escape 2>/dev/null || true
+  done
+  echo "FAIL: no window \"$title\" after three tries" >&2
+  cat "$work/stderr" >&2 2>/dev/null
+  exit 1
+}
 # Opens a menu of the menu bar by a click on its title, then picks an item
 # by its mnemonic letter.
 menu() { # x-of-title letter
@@ -62,8 +77,7 @@ main=$(find_window 'Zephrane Network Monitor')
 sleep 1
 
 # Edit is the second title of the menu bar.
-menu 52 f
-dialog=$(find_window 'Filter Settings')
+dialog=$(open_window 'Filter Settings' menu 52 f)
 sleep 0.3
 # The focus starts in the first MAC field: two tabs reach the first IP field.
 xdotool key --window "$dialog" Tab Tab
@@ -80,8 +94,7 @@ fi
 
 # The toolbar's Open Adapter button (File's mnemonic "a" also names Save
 # As): the replay adapter "demo" comes first in the sorted list.
-xdotool mousemove --window "$main" 104 34 click 1
-adapter=$(find_window 'Open Adapter')
+adapter=$(open_window 'Open Adapter' xdotool mousemove --window "$main" 104 34 click 1)
 sleep 0.3
 xdotool key --window "$adapter" Return 2>/dev/null || true
 sleep 0.5
@@ -110,8 +123,7 @@ echo "frames: $all in the demo, $host of the host, $arrived arrived, $with_host 
   echo "FAIL: not exactly the host's frames arrived"; cat "$work/arrived"; exit 1; }
 
 # File, Print: the print dialog speaks of packets.
-menu 18 p
-printing=$(find_window 'Print')
+printing=$(open_window 'Print' menu 18 p)
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$printing")"
 # Options >> at the bottom left shows the range: the dialog grows.
