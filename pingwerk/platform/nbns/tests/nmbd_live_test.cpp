@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -68,12 +69,12 @@ protected:
         skip_ = pingwerk::testing::LiveTestUnavailable({"nmbd", "nmblookup"});
         if (!skip_.empty())
             return;
-        lab_ = new VethLab("nbt", std::string(kServer) + "/24", std::string(kClient) + "/24");
+        lab_ = std::make_unique<VethLab>("nbt", std::string(kServer) + "/24", std::string(kClient) + "/24");
         if (!lab_->error().empty()) {
             skip_ = lab_->error();
             return;
         }
-        dir_ = new TempDir;
+        dir_ = std::make_unique<TempDir>();
         const std::string d = dir_->path();
         workstation_ = "ZW" + std::to_string(::getpid() % 100000000);
         workgroup_ = "ZG" + std::to_string(::getpid() % 100000000);
@@ -87,7 +88,7 @@ protected:
                                           << workstation_ << "\ninterfaces = " << VethLab::kServerLink << "\n"
                                           << common;
         std::ofstream(d + "/client.conf") << "[global]\ninterfaces = " << VethLab::kClientLink << "\n" << common;
-        nmbd_ = new ChildProcess;
+        nmbd_ = std::make_unique<ChildProcess>();
         if (!nmbd_->Start(lab_->InServer({"nmbd", "-F", "--no-process-group", "-s", d + "/server.conf"}))) {
             skip_ = "nmbd did not start";
             return;
@@ -109,12 +110,9 @@ protected:
     {
         if (nmbd_)
             nmbd_->Stop(SIGTERM, 5000);
-        delete nmbd_;
-        delete lab_;
-        delete dir_;
-        nmbd_ = nullptr;
-        lab_ = nullptr;
-        dir_ = nullptr;
+        nmbd_.reset();
+        lab_.reset();
+        dir_.reset();
         unsetenv("ZEPHRANE_NBT_CACHE");
     }
     void SetUp() override
@@ -139,9 +137,9 @@ protected:
     }
 
     static inline std::string skip_;
-    static inline VethLab *lab_ = nullptr;
-    static inline TempDir *dir_ = nullptr;
-    static inline ChildProcess *nmbd_ = nullptr;
+    static inline std::unique_ptr<VethLab> lab_;
+    static inline std::unique_ptr<TempDir> dir_;
+    static inline std::unique_ptr<ChildProcess> nmbd_;
     static inline std::string workstation_, workgroup_;
 };
 
