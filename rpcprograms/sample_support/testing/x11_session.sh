@@ -35,9 +35,11 @@ wait_for() {
 
 # Runs a command inside the namespace with the session's display.
 in_ns() { ip netns exec "$ns" env DISPLAY="$DISPLAY" "$@"; }
-# Starts a program inside the namespace in the background; its pid in $last_pid.
+# Starts a program inside the namespace in the background; its pid in
+# $last_pid. The subshell becomes the program (ip netns exec and env exec
+# it in turn), so the pid is the program's own and the cleanup ends it.
 start_in_ns() {
-  in_ns "$@" >"$tmp/$(basename "$1").out" 2>"$tmp/$(basename "$1").err" &
+  (exec ip netns exec "$ns" env DISPLAY="$DISPLAY" "$@") >"$tmp/$(basename "$1").out" 2>"$tmp/$(basename "$1").err" &
   last_pid=$!
   pids+=("$last_pid")
 }
