@@ -24,7 +24,11 @@ cleanup() {
   rm -rf "/etc/netns/$A" "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [[ -s $work/app.log ]] && { echo "--- pingwerk's output"; tail -n 40 "$work/app.log"; }
+  exit 1
+}
 
 # The lab: A 10.77.1.1 -- R 10.77.1.254 | 10.77.2.254 -- B 10.77.2.2.
 for ns in $A $R $B; do ip netns add "$ns"; ip -n "$ns" link set lo up; done
@@ -77,6 +81,9 @@ click() {
 }
 shot() { import -window root "$shots/$1.png"; }
 
+# The display answers from inside A before the program starts there.
+for _ in $(seq 50); do ip netns exec "$A" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+ip netns exec "$A" xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the X server does not answer inside $A"
 ip netns exec "$A" "$pingwerk" > "$work/app.log" 2>&1 &
 app_pid=$!
 window=$(timeout 20 xdotool search --sync --name '^Zephrane Pingwerk$' | head -1) || fail "no window"
