@@ -45,9 +45,14 @@ mkdir -p "/etc/netns/$A"
 printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' > "/etc/netns/$A/resolv.conf"
 printf '127.0.0.1 localhost\n10.77.1.254 gw.lab\n' > "/etc/netns/$A/hosts"
 
-# The X server, on a display number of its own.
+# The X server, on a display number of its own, runs inside A with the
+# program, so that the two meet on A's own sockets; the test's clicks, keys
+# and screenshots go there too.
+xdotool_program=$(command -v xdotool) import_program=$(command -v import)
+xdotool() { ip netns exec "$A" "$xdotool_program" "$@"; }
+import() { ip netns exec "$A" "$import_program" "$@"; }
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
+ip netns exec "$A" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
@@ -81,12 +86,12 @@ click() {
 }
 shot() { import -window root "$shots/$1.png"; }
 
-# The display answers from inside A before the program starts there.
-for _ in $(seq 50); do ip netns exec "$A" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-ip netns exec "$A" xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the X server does not answer inside $A"
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the X server does not answer"
 ip netns exec "$A" "$pingwerk" > "$work/app.log" 2>&1 &
 app_pid=$!
-window=$(timeout 20 xdotool search --sync --name '^Zephrane Pingwerk$' | head -1) || fail "no window"
+window=$(timeout 20 ip netns exec "$A" "$xdotool_program" search --sync --name '^Zephrane Pingwerk$' | head -1) ||
+  fail "no window"
 sleep 1
 shot window-start
 
