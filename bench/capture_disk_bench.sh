@@ -25,36 +25,9 @@ for program in pktlink_frame_generator qmxdump monitor_disk_capture snifferd; do
     [[ -x $build/bin/$program ]] || { echo "capture_disk_bench: build $program first" >&2; exit 1; }
 done
 
-id=$$
-nsA=zcdA$id nsB=zcdB$id ifA=zca$id ifB=zcb$id
-work=$(mktemp -d)
-cleanup() {
-    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
-    ip netns del "$nsA" 2>/dev/null || true
-    ip netns del "$nsB" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-ip netns add "$nsA"
-ip netns add "$nsB"
-for ns in "$nsA" "$nsB"; do
-    ip netns exec "$ns" sysctl -qw net.ipv6.conf.default.disable_ipv6=1 net.ipv6.conf.all.disable_ipv6=1
-    ip -n "$ns" link set lo up
-done
-ip link add "$ifA" netns "$nsA" type veth peer name "$ifB" netns "$nsB"
-ip netns exec "$nsA" ethtool -K "$ifA" tx off tso off gso off gro off >/dev/null
-ip netns exec "$nsB" ethtool -K "$ifB" tx off tso off gso off gro off >/dev/null
-ip -n "$nsA" link set "$ifA" up
-ip -n "$nsB" link set "$ifB" up
-
-export XDG_RUNTIME_DIR=$work/run ZEPHRANE_REGISTRY=$work/registry.db
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-wait_for() { # FILE TEXT: waits up to 10 s for TEXT to appear in FILE
-    for _ in $(seq 200); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
-    return 1
-}
+# shellcheck source=veth_lab.sh
+. "$here/veth_lab.sh"
+veth_lab zcd zc
 # Records of 64-byte frames in a capture file: 32 header bytes, 76 per record.
 records() { echo $(( ($(stat -c %s "$1") - 32) / 76 )); }
 

@@ -24,36 +24,9 @@ for program in pktlink_frame_generator pktlink_receiver snifferd; do
     [[ -x $build/bin/$program ]] || { echo "pktlink_bench: build $program first" >&2; exit 1; }
 done
 
-id=$$
-nsA=zbnA$id nsB=zbnB$id ifA=zba$id ifB=zbb$id
-work=$(mktemp -d)
-cleanup() {
-    ip netns del "$nsA" 2>/dev/null || true
-    ip netns del "$nsB" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-ip netns add "$nsA"
-ip netns add "$nsB"
-for ns in "$nsA" "$nsB"; do
-    ip netns exec "$ns" sysctl -qw net.ipv6.conf.default.disable_ipv6=1 net.ipv6.conf.all.disable_ipv6=1
-done
-ip link add "$ifA" netns "$nsA" type veth peer name "$ifB" netns "$nsB"
-ip netns exec "$nsA" ethtool -K "$ifA" tx off tso off gso off gro off >/dev/null
-ip netns exec "$nsB" ethtool -K "$ifB" tx off tso off gso off gro off >/dev/null
-ip -n "$nsA" link set lo up
-ip -n "$nsB" link set lo up
-ip -n "$nsA" link set "$ifA" up
-ip -n "$nsB" link set "$ifB" up
-
-export XDG_RUNTIME_DIR=$work/run ZEPHRANE_REGISTRY=$work/registry.db
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-wait_for() { # FILE TEXT: waits up to 10 s for TEXT to appear in FILE
-    for _ in $(seq 200); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
-    return 1
-}
+# shellcheck source=veth_lab.sh
+. "$here/veth_lab.sh"
+veth_lab zbn zb
 
 printf '%-10s %10s %12s | %12s %10s %8s | %12s %10s\n' "rate" "sent" "sent/s" \
     "pktlink" "lost" "alloc/f" "tcpdump" "lost"
