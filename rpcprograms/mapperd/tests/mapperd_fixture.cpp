@@ -35,11 +35,8 @@ void MapperdTest::SetUp() {
     ASSERT_TRUE(netns_->Enter());
     temp_ = std::make_unique<kvrpc::testing::TempDir>();
     ASSERT_FALSE(temp_->path().empty());
-    const std::string runtimeDir = temp_->path() + "/run";
-    ASSERT_EQ(::mkdir(runtimeDir.c_str(), 0700), 0);
     // The test process and mapperd agree on both through the environment.
-    ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-    ::setenv("ZEPHRANE_REGISTRY", (temp_->path() + "/registry.db").c_str(), 1);
+    ASSERT_TRUE(kvrpc::testing::UsePrivateRuntime(temp_->path()));
 }
 
 void MapperdTest::TearDown() {

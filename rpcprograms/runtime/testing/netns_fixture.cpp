@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,6 +265,16 @@ TempDir::~TempDir() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
+}
+
+bool UsePrivateRuntime(const std::string &folder) {
+    const std::string runtimeDir = folder + "/run";
+    if (::mkdir(runtimeDir.c_str(), 0700) != 0) {
+        return false;
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    ::setenv("ZEPHRANE_REGISTRY", (folder + "/registry.db").c_str(), 1);
+    return true;
 }
 
 bool WaitForPortMapper(int timeoutMs) {

@@ -95,6 +95,11 @@ class TempDir {
     std::string path_;
 };
 
+// Points XDG_RUNTIME_DIR and ZEPHRANE_REGISTRY of this process, and so of
+// the programs it starts, into `folder`: the runtime folder "run" (made 0700)
+// and "registry.db". false when the runtime folder cannot be made.
+bool UsePrivateRuntime(const std::string &folder);
+
 // rpcbind in the calling thread's namespace, with a private /run (its socket
 // and state files would otherwise be the machine's). Waits until it answers.
 bool StartRpcbind(ChildProcess &child);

@@ -37,10 +37,7 @@ void SampleNetnsTest::SetUp() {
     ASSERT_TRUE(netns_->Enter());
     temp_ = std::make_unique<kvrpc::testing::TempDir>();
     ASSERT_FALSE(temp_->path().empty());
-    const std::string runtimeDir = temp_->path() + "/run";
-    ASSERT_EQ(::mkdir(runtimeDir.c_str(), 0700), 0);
-    ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-    ::setenv("ZEPHRANE_REGISTRY", (temp_->path() + "/registry.db").c_str(), 1);
+    ASSERT_TRUE(kvrpc::testing::UsePrivateRuntime(temp_->path()));
     zephrane::registry::UseDatabase(temp_->path() + "/registry.db");
     // No idle shutdown: a test may leave the port mapper without programs.
     ASSERT_EQ(zephrane::registry::RegWriteDword(kMapperdSettings, "ShutDown", 0), 0);
