@@ -55,3 +55,11 @@ function(zephrane_write_decoders_reg)
   zephrane_decoders_reg_text(text ${pairs})
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/share/zephrane/decoders.reg CONTENT "${text}")
 endfunction()
+
+# zephrane_x_server_test(NAME): a test that starts an X server (Xvfb) runs
+# while no other such test does. X servers in different network namespaces
+# can take the same display number and remove each other's socket and lock
+# files in /tmp, after which a client reaches the wrong server or none.
+function(zephrane_x_server_test name)
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_server)
+endfunction()

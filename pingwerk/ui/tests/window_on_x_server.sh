@@ -86,8 +86,9 @@ click() {
 }
 shot() { import -window root "$shots/$1.png"; }
 
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the X server does not answer"
+answers() { timeout 2 ip netns exec "$A" "$xdotool_program" getdisplaygeometry >/dev/null 2>&1; }
+for _ in $(seq 50); do answers && break; sleep 0.1; done
+answers || fail "the X server does not answer"
 ip netns exec "$A" "$pingwerk" > "$work/app.log" 2>&1 &
 app_pid=$!
 window=$(timeout 20 ip netns exec "$A" "$xdotool_program" search --sync --name '^Zephrane Pingwerk$' | head -1) ||
