@@ -3,7 +3,6 @@
 #include "frame_outputs.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,10 +19,6 @@ bool SameFile(const std::string &a, const std::string &b) {
     if (a == "-" || b == "-") return false;
     struct stat sa {}, sb {};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-void RemovePartial(const std::string &path) {
-    if (path != "-") unlink(path.c_str());
 }
 
 } // namespace
@@ -54,17 +49,11 @@ int FrameOutputs::Open(const std::string &input, const CaptureReader &reader, co
         qmxPath_ = qmxPath;
         qmxOpen_ = true;
     }
-    const std::string *paths[2] = {&pcapPath, &pcapngPath};
-    for (size_t i = 0; i < 2; ++i) {
-        PcapOutput &output = pcap_[i];
-        if (paths[i]->empty()) continue;
-        if (output.writer.Create(paths[i]->c_str(), output.flavor) == 0) {
-            std::fprintf(err, "qmxdump: cannot create %s: %s\n", paths[i]->c_str(), std::strerror(errno));
-            Discard();
-            return kExitFile;
-        }
-        output.path = *paths[i];
-        output.open = true;
+    const char *failed = nullptr;
+    if (!pcap_.Create(pcapPath, pcapngPath, &failed)) {
+        std::fprintf(err, "qmxdump: cannot create %s: %s\n", failed, std::strerror(errno));
+        Discard();
+        return kExitFile;
     }
     return kExitOk;
 }
@@ -72,14 +61,11 @@ int FrameOutputs::Open(const std::string &input, const CaptureReader &reader, co
 bool FrameOutputs::Write(const CaptureFrame &frame) {
     if (failed_) return false;
     if (qmxOpen_ && qmx_.WriteCaptureRecord(frame.sequence, frame.timestamp, frame.data) == 0) failed_ = true;
-    int64_t seconds = static_cast<int64_t>(midnight_) + frame.timestamp / 1000;
-    uint32_t microseconds = frame.timestamp % 1000 * 1000;
     // The original length is the record's; it exceeds the bytes written
     // only for a record the reader had to cut.
     uint32_t original = std::max(frame.storedLength, static_cast<uint32_t>(frame.data.size()));
-    for (PcapOutput &output : pcap_)
-        if (!failed_ && output.open && output.writer.WriteFrame(seconds, microseconds, frame.data, original) == 0)
-            failed_ = true;
+    const char *unused = nullptr;
+    if (!failed_ && !pcap_.Write(midnight_, frame.timestamp, frame.data, original, false, &unused)) failed_ = true;
     if (failed_) {
         error_ = errno;
         return false;
@@ -94,14 +80,13 @@ int FrameOutputs::Close(FILE *err) {
         ok = false;
         error_ = errno;
     }
-    for (PcapOutput &output : pcap_)
-        if (output.open && output.writer.Close() == 0 && ok) {
-            ok = false;
-            error_ = errno;
-        }
+    const char *unused = nullptr;
+    if (!pcap_.Close(&unused) && ok) {
+        ok = false;
+        error_ = errno;
+    }
     if (ok) {
         qmxOpen_ = false;
-        for (PcapOutput &output : pcap_) output.open = false;
         return kExitOk;
     }
     std::fprintf(err, "qmxdump: cannot write the output: %s\n", std::strerror(error_));
@@ -113,14 +98,9 @@ void FrameOutputs::Discard() {
     // Nothing half-written is left behind to be taken for a whole capture.
     if (qmxOpen_) {
         qmx_.Close();
-        RemovePartial(qmxPath_);
+        RemovePartialOutput(qmxPath_);
     }
-    for (PcapOutput &output : pcap_) {
-        if (!output.open) continue;
-        output.writer.Close();
-        RemovePartial(output.path);
-        output.open = false;
-    }
+    pcap_.Discard();
     qmxOpen_ = false;
 }
 

@@ -8,7 +8,7 @@
 
 #include "capture_file.h"
 #include "capture_reader.h"
-#include "pcap_file.h"
+#include "pcap_outputs.h"
 
 namespace qmx::dump {
 
@@ -31,19 +31,10 @@ public:
     uint64_t written() const { return written_; }
 
 private:
-    // The pcap and pcapng outputs.
-    struct PcapOutput {
-        PcapFlavor flavor;
-        const char *option;
-        std::string path;
-        PcapWriter writer;
-        bool open = false;
-    };
     std::string qmxPath_;
     CaptureFileWriter qmx_;
     bool qmxOpen_ = false;
-    PcapOutput pcap_[2] = {{PcapFlavor::Pcap, "--write-pcap", {}, {}, false},
-                           {PcapFlavor::Pcapng, "--write-pcapng", {}, {}, false}};
+    PcapOutputs pcap_;
     bool failed_ = false;
     int error_ = 0;
     time_t midnight_ = 0;

@@ -18,7 +18,7 @@
 #include "address_filter_items.h"
 #include "capture_record_writer.h"
 #include "decoded_rows.h"
-#include "pcap_file.h"
+#include "pcap_outputs.h"
 #include "pktlink.h"
 #include "stop_signals.h"
 
@@ -30,14 +30,6 @@ namespace {
 // of the capture.
 constexpr long kPollNanoseconds = 20 * 1000 * 1000;
 
-// A pcap or pcapng output of the capture.
-struct PcapOutput {
-    PcapFlavor flavor;
-    const std::string *path;
-    PcapWriter writer;
-    bool open = false;
-};
-
 // The run's state: the callback's context.
 class CaptureState {
 public:
@@ -45,7 +37,7 @@ public:
     // thread alone until the unbind. Either rows or the outputs are set.
     DecodedRows *rows = nullptr;
     CaptureRecordWriter *file = nullptr;
-    PcapOutput *pcap = nullptr; // two of them; those open are written
+    PcapOutputs *pcap = nullptr;
     const char *qmxName = "";   // the capture file's name, for messages
     time_t midnight = 0;        // the zero of the frames' time stamps
     uint32_t limit = UINT32_MAX;
@@ -96,26 +88,18 @@ private:
         if (!written || n + 1 >= limit) finished_.store(true);
     }
 
-    // pcap and pcapng have whole seconds and microseconds; their buffers go
-    // out at the latest with the first frame 100 ms after the last flush.
+    // The pcap outputs' buffers go out at the latest with the first frame
+    // 100 ms after the last flush.
     bool WritePcap(uint32_t timestamp, std::span<const uint8_t> frame) {
-        if (pcap == nullptr) return true;
-        const int64_t seconds = static_cast<int64_t>(midnight) + timestamp / 1000;
-        const uint32_t microseconds = timestamp % 1000 * 1000;
+        if (pcap == nullptr || !pcap->any()) return true;
         const int64_t now = MonotonicMilliseconds();
         const bool flush = now - lastPcapFlush_ >= kFlushIntervalMs;
         if (flush) lastPcapFlush_ = now;
-        for (int i = 0; i < 2; ++i) {
-            PcapWriter &writer = pcap[i].writer;
-            if (!pcap[i].open) continue;
-            if (writer.WriteFrame(seconds, microseconds, frame, static_cast<uint32_t>(frame.size())) == 0 ||
-                (flush && !writer.Flush())) {
-                writeError_.store(errno != 0 ? errno : EIO);
-                failedOutput_.store(pcap[i].path->c_str());
-                return false;
-            }
-        }
-        return true;
+        const char *failed = nullptr;
+        if (pcap->Write(midnight, timestamp, frame, static_cast<uint32_t>(frame.size()), flush, &failed)) return true;
+        writeError_.store(errno != 0 ? errno : EIO);
+        failedOutput_.store(failed);
+        return false;
     }
 
     int64_t lastPcapFlush_ = 0; // reader thread only
@@ -160,7 +144,7 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     const char *adapter = options.liveAdapter.c_str();
     std::optional<DecodedRows> rows;
     CaptureRecordWriter file;
-    PcapOutput pcap[2] = {{PcapFlavor::Pcap, &options.writePcap, {}}, {PcapFlavor::Pcapng, &options.writePcapng, {}}};
+    PcapOutputs pcap;
     CaptureState state;
     file.SetFaultHandler(CaptureState::OnFault, &state);
     if (options.countGiven) state.limit = options.count;
@@ -172,20 +156,16 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     } else {
         if (!options.writeQmx.empty()) state.file = &file;
         state.qmxName = options.writeQmx.c_str();
-        state.pcap = pcap;
+        state.pcap = &pcap;
     }
     // Outputs made so far, removed when the capture cannot start: left
     // behind they would pass for empty captures.
     auto removeOutputs = [&]() {
         if (state.file != nullptr) {
             file.Close();
-            if (options.writeQmx != "-") unlink(options.writeQmx.c_str());
+            RemovePartialOutput(options.writeQmx);
         }
-        for (PcapOutput &output : pcap) {
-            if (!output.open) continue;
-            output.writer.Close();
-            if (*output.path != "-") unlink(output.path->c_str());
-        }
+        pcap.Discard();
     };
 
     const int handle = NmConnectDriver(PKTLINK_DRIVER_NAME, nullptr, CaptureState::OnFrame, &state);
@@ -210,15 +190,12 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
         NmDisconnectDriver(handle);
         return kExitFile;
     }
-    for (PcapOutput &output : pcap) {
-        if (state.pcap == nullptr || output.path->empty()) continue;
-        if (output.writer.Create(output.path->c_str(), output.flavor) == 0) {
-            std::fprintf(err, "qmxdump: cannot create %s: %s\n", output.path->c_str(), std::strerror(errno));
-            removeOutputs();
-            NmDisconnectDriver(handle);
-            return kExitFile;
-        }
-        output.open = true;
+    const char *failed = nullptr;
+    if (state.pcap != nullptr && !pcap.Create(options.writePcap, options.writePcapng, &failed)) {
+        std::fprintf(err, "qmxdump: cannot create %s: %s\n", failed, std::strerror(errno));
+        removeOutputs();
+        NmDisconnectDriver(handle);
+        return kExitFile;
     }
     int bound;
     uint32_t bindError;
@@ -265,11 +242,10 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
         closeError = errno;
         unclosed = options.writeQmx.c_str();
     }
-    for (PcapOutput &output : pcap)
-        if (output.open && output.writer.Close() == 0 && unclosed == nullptr) {
-            closeError = errno;
-            unclosed = output.path->c_str();
-        }
+    if (!pcap.Close(&failed) && unclosed == nullptr) {
+        closeError = errno;
+        unclosed = failed;
+    }
     const int writeError = state.writeError();
     if (writeError != 0) {
         std::fprintf(err, "qmxdump: cannot write %s: %s; the capture ended there\n", state.failedOutput(),
