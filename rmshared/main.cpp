@@ -11,6 +11,7 @@
 #include "launcher.h"
 #include "launcher_windows.h"
 #include "process_starter.h"
+#include "zephrane/version.h"
 
 namespace rmshared {
 extern const VariantConfig kVariant;
@@ -65,10 +66,7 @@ int main(int argc, char **argv) {
         PrintHelp();
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s %s\n", kVariant.program, ZEPHRANE_VERSION_TEXT);
-        return 0;
-    }
+    if (zephrane::AsksForVersion(argc, argv)) return zephrane::PrintVersion(kVariant.program);
     const std::string application = kVariant.fixedProduct ? std::string() : CommandLineText(argc, argv);
     const char *confirm = std::getenv("ZEPHRANE_CONFIRM");
     const bool confirmed = confirm && std::strcmp(confirm, "yes") == 0;
