@@ -25,7 +25,7 @@ private:
 } // namespace
 
 DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
-    : walkStatus_(err), switches_(options.switches), out_(outFd) {
+    : outFd_(outFd), walkStatus_(err), jsonMode_(options.json), switches_(options.switches), out_(outFd) {
     std::string registration;
     if (RegisterShippedDecoders(kMonitorKey, &registration) == ShippedDecoders::Registered)
         std::fprintf(err, "qmxdump: %s\n", registration.c_str());
@@ -46,8 +46,21 @@ DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
 
 DecodedRows::~DecodedRows() { table_.SetContentFilter(nullptr); }
 
-void DecodedRows::Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey) {
-    DecodeInto(printer_, sequence, timestamp, frame, rowKey);
+void DecodedRows::Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey,
+                         uint32_t length) {
+    if (!jsonMode_) {
+        DecodeInto(printer_, sequence, timestamp, frame, rowKey);
+        return;
+    }
+    json_.BeginFrame(sequence, timestamp, length != 0 ? length : static_cast<uint32_t>(frame.size()));
+    DecodeInto(json_, sequence, timestamp, frame, rowKey);
+    json_.EndFrame();
+}
+
+void DecodedRows::UseWriterThread() {
+    out_.Flush();
+    writer_.emplace(outFd_, out_.blockSize());
+    out_.SetWriter(&*writer_);
 }
 
 void DecodedRows::DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 
 #include "content_filter.h"
 #include "dump_options.h"
+#include "frame_pipeline.h"
+#include "json_rows.h"
 #include "parser_table.h"
 #include "text_output.h"
 
@@ -26,9 +29,15 @@ public:
     DecodedRows(const DecodedRows &) = delete;
     DecodedRows &operator=(const DecodedRows &) = delete;
 
-    // Decodes one frame into printed rows; the walk runs under the table's
-    // lock, whichever thread calls.
-    void Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey);
+    // Decodes one frame into printed rows (or, with --json, one JSON line;
+    // length is the frame's length as recorded, 0 for frame.size()); the
+    // walk runs under the table's lock, whichever thread calls.
+    void Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey,
+                uint32_t length = 0);
+    // The zero of the time stamps, for the JSON times.
+    void SetMidnight(time_t midnight) { json_.SetMidnight(midnight); }
+    // From now on the output is written by a thread of its own.
+    void UseWriterThread();
     // The same rows into another sink (the printed listing's row store).
     void DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,
                     int32_t rowKey);
@@ -54,13 +63,18 @@ private:
         FILE *err_;
     };
 
+    int outFd_;
     WalkStatus walkStatus_;
+    bool jsonMode_;
     ViewSwitches switches_;
     FilterSettings settings_{};
     ContentFilter filter_{settings_};
     ParserTable table_;
+    // Declared before out_, so that out_'s last flush still has its writer.
+    std::optional<BlockWriter> writer_;
     TextOutput out_;
     TreePrinter printer_{out_};
+    JsonRows json_{out_};
 };
 
 } // namespace qmx::dump

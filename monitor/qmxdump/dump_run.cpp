@@ -13,7 +13,9 @@
 #include "capture_reader.h"
 #include "decoded_rows.h"
 #include "frame_outputs.h"
+#include "frame_pipeline.h"
 #include "live_capture.h"
+#include "packet_filter.h"
 #include "pdf_listing.h"
 #include "progress_meter.h"
 
@@ -47,8 +49,10 @@ struct FrameNotes {
     }
 };
 
-bool Chosen(const DumpOptions &options, const CaptureFrame &frame) {
-    return !options.framesGiven || (frame.sequence >= options.firstFrame && frame.sequence <= options.lastFrame);
+// Whether the frame is in --frames and matches the filter expression.
+bool Chosen(const DumpOptions &options, const PacketFilter &filter, const CaptureFrame &frame) {
+    return (!options.framesGiven || (frame.sequence >= options.firstFrame && frame.sequence <= options.lastFrame)) &&
+           filter.Matches(frame.data, frame.storedLength);
 }
 
 // Reads the chosen part of the file (the whole file, or one page) and hands
@@ -89,31 +93,48 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
 
 int32_t RowKey(int64_t offset) { return static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX)); }
 
-int Print(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *err) {
+int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd, FILE *err) {
     DecodedRows rows(options, outFd, err);
     if (rows.noDecoders()) return DecodedRows::ReportNoDecoders(err);
+    rows.SetMidnight(reader.midnight());
     FrameNotes notes;
     ProgressMeter progress(reader.fileSize());
-    int result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
-        progress.Update(frame.offset);
-        if (!Chosen(options, frame) || rows.failed()) return;
-        notes.Note(frame);
-        rows.Decode(frame.sequence, frame.timestamp, frame.data, RowKey(frame.offset));
-    }, err);
+    const auto decode = [&](const CaptureFrame &frame) {
+        if (rows.failed()) return;
+        rows.Decode(frame.sequence, frame.timestamp, frame.data, RowKey(frame.offset), frame.storedLength);
+    };
+    // Reading, choosing and filtering; the notes are read after the reading
+    // ends, so either thread may keep them.
+    const auto read = [&](const FramePipeline::Take &take) {
+        return ReadFrames(reader, options, [&](const CaptureFrame &frame) {
+            progress.Update(frame.offset);
+            if (!Chosen(options, filter, frame)) return;
+            notes.Note(frame);
+            take(frame);
+        }, err);
+    };
+    int result;
+    if (options.singleThread) {
+        result = read(decode);
+    } else {
+        rows.UseWriterThread();
+        result = FramePipeline::Run(read, decode);
+    }
     progress.Finish();
     if (rows.Finish(err) != kExitOk) return kExitFile;
     notes.Report(err, options.file.c_str());
     return result;
 }
 
-int PrintToPdf(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *err) {
+int PrintToPdf(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd,
+               FILE *err) {
     DecodedRows rows(options, outFd, err);
     PdfListing listing(rows);
     FrameNotes notes;
     ProgressMeter progress(reader.fileSize());
     int result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
         progress.Update(frame.offset);
-        if (!Chosen(options, frame)) return;
+        if (!Chosen(options, filter, frame)) return;
         notes.Note(frame);
         listing.Add(frame);
     }, err);
@@ -123,7 +144,7 @@ int PrintToPdf(CaptureReader &reader, const DumpOptions &options, int outFd, FIL
     return listing.Write(options, err);
 }
 
-int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
+int Convert(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, FILE *err) {
     FrameOutputs outputs;
     int result = outputs.Open(options.file, reader, options.writeQmx, options.writePcap, options.writePcapng, err);
     if (result != kExitOk) return result;
@@ -131,7 +152,7 @@ int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
     ProgressMeter progress(reader.fileSize());
     result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
         progress.Update(frame.offset);
-        if (!Chosen(options, frame)) return;
+        if (!Chosen(options, filter, frame)) return;
         notes.Note(frame);
         outputs.Write(frame);
     }, err);
@@ -151,15 +172,22 @@ int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
 
 int RunDump(const DumpOptions &options, int outFd, FILE *err) {
     if (options.listAdapters) return ListAdapters(outFd, err);
-    if (options.live()) return RunLive(options, outFd, err);
-    CaptureReader reader;
+    // An expression that does not compile is bad usage, found before any
+    // file or capture is opened.
+    PacketFilter filter;
     std::string error;
+    if (!filter.Compile(options.expression, &error)) {
+        std::fprintf(err, "qmxdump: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (options.live()) return RunLive(options, filter, outFd, err);
+    CaptureReader reader;
     if (reader.Open(options.file.c_str(), &error) == 0) {
         std::fprintf(err, "qmxdump: %s\n", error.c_str());
         return kExitFile;
     }
-    if (!options.printPdf.empty()) return PrintToPdf(reader, options, outFd, err);
-    return options.converting() ? Convert(reader, options, err) : Print(reader, options, outFd, err);
+    if (!options.printPdf.empty()) return PrintToPdf(reader, options, filter, outFd, err);
+    return options.converting() ? Convert(reader, options, filter, err) : Print(reader, options, filter, outFd, err);
 }
 
 } // namespace qmx::dump

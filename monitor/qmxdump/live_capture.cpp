@@ -38,6 +38,7 @@ public:
     DecodedRows *rows = nullptr;
     CaptureRecordWriter *file = nullptr;
     PcapOutputs *pcap = nullptr;
+    const PacketFilter *filter = nullptr;
     const char *qmxName = "";   // the capture file's name, for messages
     time_t midnight = 0;        // the zero of the frames' time stamps
     uint32_t limit = UINT32_MAX;
@@ -69,7 +70,7 @@ private:
     void Take(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame) {
         // Frames that come between the last one wanted and the unbind are
         // not taken, so that --count N gives exactly N.
-        if (finished_.load()) return;
+        if (finished_.load() || !filter->Matches(frame, static_cast<uint32_t>(frame.size()))) return;
         const uint32_t n = taken_.load(std::memory_order_relaxed);
         bool written;
         if (rows != nullptr) {
@@ -139,13 +140,14 @@ Ending WaitForTheEnd(const CaptureState &state, const DumpOptions &options, int 
 
 } // namespace
 
-int RunLive(const DumpOptions &options, int outFd, FILE *err) {
+int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, FILE *err) {
     StopSignals signals;
     const char *adapter = options.liveAdapter.c_str();
     std::optional<DecodedRows> rows;
     CaptureRecordWriter file;
     PcapOutputs pcap;
     CaptureState state;
+    state.filter = &filter;
     file.SetFaultHandler(CaptureState::OnFault, &state);
     if (options.countGiven) state.limit = options.count;
     // The decoder table is complete before any frame can arrive.
@@ -184,6 +186,7 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     clock_gettime(CLOCK_REALTIME, &now);
     const CaptureStartTime start = LocalCaptureTime(now.tv_sec, static_cast<uint32_t>(now.tv_nsec / 1000000));
     state.midnight = LocalMidnight(start);
+    if (rows) rows->SetMidnight(state.midnight);
     int createError = 0;
     if (state.file != nullptr && file.Create(options.writeQmx.c_str(), start, &createError) == 0) {
         std::fprintf(err, "qmxdump: cannot create %s: %s\n", options.writeQmx.c_str(), std::strerror(createError));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "zephrane/terminal_text.h"
 
 namespace qmx::dump {
+
+class BlockWriter;
 
 // Collects output and writes it in large pieces; a failed write is kept
 // and reported by failed() and Flush().
@@ -29,7 +32,22 @@ public:
     // the bidirectional overrides) shown as one '.', so that a row stays one
     // line and sends nothing to a terminal but text, and '\n'.
     void AppendLine(size_t indent, std::string_view text);
-    // Writes what is buffered; false when any write has failed.
+    // Room for n bytes (at most the buffer's size) at the end of the
+    // output, to be filled and then kept with Commit(k), k <= n.
+    char *Reserve(size_t n) {
+        if (n > capacity_ - used_) Drain();
+        return buffer_.data() + used_;
+    }
+    void Commit(size_t n) { used_ += n; }
+    void Append(std::string_view text) {
+        std::memcpy(Reserve(text.size()), text.data(), text.size());
+        Commit(text.size());
+    }
+    // Hands full buffers to writer's thread instead of writing them here.
+    void SetWriter(BlockWriter *writer) { writer_ = writer; }
+    size_t blockSize() const { return buffer_.size(); }
+    // Writes what is buffered (and waits for the writer); false when any
+    // write has failed.
     bool Flush();
     bool failed() const { return failed_; }
     int error() const { return error_; }
@@ -53,6 +71,7 @@ private:
     size_t used_ = 0;
     bool failed_ = false;
     int error_ = 0;
+    BlockWriter *writer_ = nullptr;
 };
 
 // Prints each row as the decode chain inserts it: two spaces per depth,
