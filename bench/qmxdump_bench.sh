@@ -3,12 +3,17 @@
 #
 # Makes a pcap of at least 200,000 mixed frames (the frames of
 # samples/demo.pcap repeated: DHCP, ARP, ICMP, TCP with HTTP, TFTP, one
-# millisecond apart), converts it to a capture file, and prints frames per
-# second of
-#   qmxdump (details on and off, on the capture file and on the pcap),
-#   tshark -n -V -r FILE and tcpdump -n -vv -r FILE,
-# all writing to /dev/null, with qmxdump's peak memory on this file and on one
-# four times as large. Prints figures only; it asserts nothing.
+# millisecond apart; every hundredth a DHCP frame to UDP port 9999, which the
+# filter expression keeps), converts it to a capture file, and prints frames
+# per second of
+#   qmxdump (details on and off, on the capture file and on the pcap; --json;
+#   the 1 % filter expression; details on one thread),
+#   tshark -n -V, tshark -n -T json, tcpdump -n -vv, tcpdump -n and
+#   tcpdump -n with the filter expression, all with -r FILE,
+# all writing to /dev/null, in the same run with TZ=UTC for every command
+# (tcpdump asks for the local time of every frame, which is slow without TZ),
+# the ratios the tools are held to, and qmxdump's peak memory on this file
+# and on one four times as large. Prints figures only; it asserts nothing.
 #
 # Usage: bench/qmxdump_bench.sh [BUILD_DIR [FRAMES]]
 #   BUILD_DIR  a build with qmxdump, zreg and the plug-ins (default build);
@@ -26,6 +31,7 @@ if grep -q '^ZEPHRANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; the
   echo "qmxdump_bench: note: $build is a sanitizer build; its figures are not representative" >&2
 fi
 
+export TZ=UTC
 work=$(mktemp -d /tmp/qmxdump-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export ZEPHRANE_REGISTRY=$work/registry.db
@@ -47,8 +53,12 @@ while at + 16 <= len(data):
 start = 1709892000  # 10:00:00, a morning
 with open(output, 'wb') as out:
     out.write(struct.pack('<IHHiIII', 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
+    rare = bytearray(frames[0][0])
+    rare[36:38] = (9999).to_bytes(2, 'big')  # the first frame is UDP: its destination port
     for i in range(count):
         frame, original = frames[i % len(frames)]
+        if i % 100 == 99:
+            frame, original = bytes(rare), len(rare)
         ms = i  # one millisecond apart
         out.write(struct.pack('<IIII', start + ms // 1000, ms % 1000 * 1000, len(frame), original))
         out.write(frame)
@@ -77,16 +87,32 @@ echo "qmxdump_bench: $frames frames, pcap $(stat -c %s "$work/mixed.pcap") bytes
 measure qmxdump-details "$qmxdump" "$work/mixed.qmx"
 measure qmxdump-no-details "$qmxdump" --no-details "$work/mixed.qmx"
 measure qmxdump-details-pcap "$qmxdump" "$work/mixed.pcap"
-if command -v tshark >/dev/null; then measure tshark-V tshark -n -V -r "$work/mixed.pcap"; fi
-if command -v tcpdump >/dev/null; then measure tcpdump-vv tcpdump -n -vv -r "$work/mixed.pcap"; fi
+measure qmxdump-details-one-thread "$qmxdump" --single-thread "$work/mixed.pcap"
+measure qmxdump-no-details-pcap "$qmxdump" --no-details "$work/mixed.pcap"
+measure qmxdump-json "$qmxdump" --json "$work/mixed.pcap"
+rare='udp dst port 9999'
+measure qmxdump-filter-1pct "$qmxdump" "$work/mixed.pcap" "$rare"
+if command -v tshark >/dev/null; then
+  measure tshark-V tshark -n -V -r "$work/mixed.pcap"
+  measure tshark-json tshark -n -T json -r "$work/mixed.pcap"
+fi
+if command -v tcpdump >/dev/null; then
+  measure tcpdump-vv tcpdump -n -vv -r "$work/mixed.pcap"
+  measure tcpdump-n tcpdump -n -r "$work/mixed.pcap"
+  measure tcpdump-filter-1pct tcpdump -n -r "$work/mixed.pcap" "$rare"
+fi
 
 ratio() { # a b: a's rate over b's
   [[ -f $work/rate.$1 && -f $work/rate.$2 ]] || return 0
   awk -v a="$(cat "$work/rate.$1")" -v b="$(cat "$work/rate.$2")" -v l="$1 / $2" \
     'BEGIN { if (b > 0) printf "%-40s %9.2f x\n", l, a / b }'
 }
-ratio qmxdump-details tshark-V
-ratio qmxdump-details tcpdump-vv
+echo "ratios (wanted: 12, 1.0, 1.0, 25, 2):"
+ratio qmxdump-details-pcap tshark-V
+ratio qmxdump-details-pcap tcpdump-vv
+ratio qmxdump-no-details-pcap tcpdump-n
+ratio qmxdump-json tshark-json
+ratio qmxdump-filter-1pct tcpdump-filter-1pct
 
 # Memory stays flat: the same reading on a file four times as large.
 big=$((frames * 4))
