@@ -58,9 +58,10 @@ void DecodedRows::Decode(uint32_t sequence, uint32_t timestamp, std::span<const 
 }
 
 void DecodedRows::UseWriterThread() {
-    out_.Flush();
-    writer_.emplace(outFd_, out_.blockSize());
-    out_.SetWriter(&*writer_);
+    // Large blocks, so that the threads meet seldom.
+    constexpr size_t kCapacity = 1024 * 1024;
+    writer_.emplace(outFd_, TextOutput::BlockSize(kCapacity));
+    out_.SetWriter(&*writer_, kCapacity);
 }
 
 void DecodedRows::DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,

@@ -1,7 +1,7 @@
 // json_rows.cpp - JSON lines of decoded frames.
 #include "json_rows.h"
 
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -47,10 +47,23 @@ std::string_view Trim(std::string_view text) {
 
 } // namespace
 
+// Bytes that a JSON string cannot hold as they are (controls, the quote, the
+// backslash) or that start a multi-byte character, which must be checked.
+constexpr bool Plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
 size_t EscapeJson(std::string_view text, char *out) {
     char *start = out;
     size_t i = 0;
     while (i < text.size()) {
+        // Runs of plain bytes, nearly every text, are copied whole.
+        size_t run = i;
+        while (run < text.size() && Plain(static_cast<unsigned char>(text[run]))) ++run;
+        if (run > i) {
+            std::memcpy(out, text.data() + i, run - i);
+            out += run - i;
+            i = run;
+            if (i == text.size()) break;
+        }
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             size_t n = Utf8Length(text.substr(i));
@@ -100,8 +113,7 @@ void JsonRows::String(std::string_view text) {
 
 void JsonRows::Number(int64_t value) {
     char *p = out_.Reserve(24);
-    int n = std::snprintf(p, 24, "%" PRId64, value);
-    out_.Commit(n > 0 ? static_cast<size_t>(n) : 0);
+    out_.Commit(static_cast<size_t>(std::to_chars(p, p + 24, value).ptr - p));
 }
 
 void JsonRows::Time(uint32_t timestamp) {

@@ -179,6 +179,18 @@ int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, F
         NmDisconnectDriver(handle);
         return kExitFile;
     }
+    // The service runs the expression's program (in the kernel where it
+    // can): frames it rejects never reach this process. The check in Take
+    // stays for frames the service queued before the program came.
+    static_assert(sizeof(bpf_insn) == 8);
+    const std::span<const bpf_insn> program = filter.program();
+    if (!program.empty() &&
+        NmSetFilterProgram(handle, program.data(), static_cast<uint32_t>(program.size())) != 1) {
+        std::fprintf(err, "qmxdump: the capture driver refused the filter expression: %s\n",
+                     NmErrorText(NmGetLastError()));
+        NmDisconnectDriver(handle);
+        return kExitFile;
+    }
     // Created just before the bind, so that the capture file's header holds
     // the start of the capture: the frames' times count from midnight of
     // the bind's day, for the pcap outputs too.

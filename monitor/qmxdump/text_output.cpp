@@ -32,6 +32,13 @@ void TextOutput::Drain() {
     used_ = 0;
 }
 
+void TextOutput::SetWriter(BlockWriter *writer, size_t capacity) {
+    Flush();
+    writer_ = writer;
+    capacity_ = std::max<size_t>(capacity, 1);
+    buffer_.assign(BlockSize(capacity_), 0);
+}
+
 bool TextOutput::Flush() {
     Drain();
     if (writer_ != nullptr && !failed_ && !writer_->Wait()) {

@@ -43,9 +43,11 @@ public:
         std::memcpy(Reserve(text.size()), text.data(), text.size());
         Commit(text.size());
     }
-    // Hands full buffers to writer's thread instead of writing them here.
-    void SetWriter(BlockWriter *writer) { writer_ = writer; }
-    size_t blockSize() const { return buffer_.size(); }
+    // Hands full buffers of capacity bytes to writer's thread instead of
+    // writing them here (what is buffered is written first).
+    void SetWriter(BlockWriter *writer, size_t capacity);
+    // The size of the buffers handed to a writer for a capacity.
+    static size_t BlockSize(size_t capacity) { return capacity + kBlock; }
     // Writes what is buffered (and waits for the writer); false when any
     // write has failed.
     bool Flush();

@@ -259,10 +259,15 @@ TEST_F(QmxdumpPipeline, AnExpressionThatDoesNotCompileIsBadUsageWithLibpcapsMess
         {"ip broadcast", "netmask"},
     };
     for (const Case &c : cases) {
-        Outcome ours = RunQmxdump(registry_, {mixed_, c.expression});
-        EXPECT_EQ(ours.status, 2) << c.expression;
-        EXPECT_NE(ours.err.find(c.message), std::string::npos) << c.expression << ": " << ours.err;
-        EXPECT_TRUE(ours.out.empty()) << c.expression;
+        // Before anything is read or captured: a live capture does not start.
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{mixed_, c.expression}, {"--live", "nosuch0", c.expression}}) {
+            Outcome ours = RunQmxdump(registry_, args);
+            EXPECT_EQ(ours.status, 2) << c.expression;
+            EXPECT_NE(ours.err.find(c.message), std::string::npos) << c.expression << ": " << ours.err;
+            EXPECT_EQ(ours.err.find("cannot"), std::string::npos) << ours.err;
+            EXPECT_TRUE(ours.out.empty()) << c.expression;
+        }
     }
 }
 
