@@ -13,6 +13,7 @@
 #include "fault_guard.h"
 #include "main_window.h"
 #include "single_instance.h"
+#include "qtui/stop_signal_bridge.h"
 #include "zephrane/version.h"
 
 namespace {
@@ -73,8 +74,7 @@ int main(int argc, char **argv) {
     }
 
     qmx::ui::InstallFaultGuard();
-    qmx::ui::StopSignalPipe stopSignals;
-    const bool stopPipe = stopSignals.Install();
+    zephrane::StopSignals stopSignals;
 
     qmx::ui::MonitorOptions options;
     options.version = zephrane::kVersionText;
@@ -90,12 +90,8 @@ int main(int argc, char **argv) {
             window.activateWindow();
         });
     }
-    if (stopPipe) {
-        auto *stops = new QSocketNotifier(stopSignals.readFd(), QSocketNotifier::Read, &window);
-        QObject::connect(stops, &QSocketNotifier::activated, &window, [&stopSignals, &window] {
-            if (stopSignals.Take()) window.Command(qmx::kCmdExit, qmx::ui::CommandSource::Menu);
-        });
-    }
+    new zephrane::qtui::StopSignalBridge(stopSignals, &window,
+                                         [&window] { window.Command(qmx::kCmdExit, qmx::ui::CommandSource::Menu); });
     const int result = app.exec();
     window.Shutdown();
     return result;

@@ -20,7 +20,7 @@ constexpr const char *kUsage =
 
 int main(int argc, char **argv) {
     const zephrane::rpcsample::ServerProgramInfo info{"dlserver", kUsage, zephrane::dirlist::DirlistProgram()};
-    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::rpcsample::StopSignals &stopSignals) {
+    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::StopSignals &stopSignals) {
         QApplication application(argc, argv);
         zephrane::dirlist::ServerDialog dialog(stopSignals);
         dialog.show();

@@ -20,7 +20,7 @@ constexpr const char *kUsage =
 
 int main(int argc, char **argv) {
     const zephrane::rpcsample::ServerProgramInfo info{"timeserver", kUsage, zephrane::timeprog::TimeProgram()};
-    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::rpcsample::StopSignals &stopSignals) {
+    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::StopSignals &stopSignals) {
         QApplication application(argc, argv);
         zephrane::timeprog::ServerWindow window(stopSignals);
         window.show();

@@ -1,0 +1,116 @@
+// stop_signals.cpp - SIGINT and SIGTERM as a flag and a self-pipe.
+#include "stop_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zephrane {
+namespace {
+
+// Written by the handler (any thread), read by the owner's thread.
+volatile sig_atomic_t g_lastSignal = 0;
+// The self-pipe; set before the handlers are installed, cleared after they
+// are gone.
+int g_pipe[2] = {-1, -1};
+
+extern "C" void OnStopSignal(int signal) {
+    const int saved = errno;
+    g_lastSignal = signal;
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1); // full pipe: one is pending anyway
+    errno = saved;
+}
+
+sigset_t StopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+} // namespace
+
+StopSignals::StopSignals() {
+    g_lastSignal = 0;
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        return;
+    }
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    // Reads and writes carry on; sleeps and polls end at once all the same
+    // (they are never restarted), which is what the waiting loops want.
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &stop, &previousInt_);
+    ::sigaction(SIGTERM, &stop, &previousTerm_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previousPipe_);
+    installed_ = true;
+}
+
+StopSignals::~StopSignals() {
+    if (!installed_) {
+        return;
+    }
+    ::sigaction(SIGINT, &previousInt_, nullptr);
+    ::sigaction(SIGTERM, &previousTerm_, nullptr);
+    ::sigaction(SIGPIPE, &previousPipe_, nullptr);
+    for (int &end : g_pipe) {
+        ::close(end);
+        end = -1;
+    }
+}
+
+bool StopSignals::requested() const { return g_lastSignal != 0; }
+
+int StopSignals::fd() const { return installed_ ? g_pipe[0] : -1; }
+
+int StopSignals::Take() {
+    if (!installed_) {
+        return 0;
+    }
+    int last = 0;
+    char bytes[16];
+    for (;;) {
+        const ssize_t got = ::read(g_pipe[0], bytes, sizeof bytes);
+        if (got > 0) {
+            last = static_cast<unsigned char>(bytes[got - 1]);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return last;
+    }
+}
+
+int StopSignals::Wait() {
+    if (!installed_) {
+        return 0;
+    }
+    for (;;) {
+        pollfd polled{g_pipe[0], POLLIN, 0};
+        if (::poll(&polled, 1, -1) > 0) {
+            if (const int signal = Take(); signal != 0) {
+                return signal;
+            }
+        }
+    }
+}
+
+StopSignals::Blocked::Blocked() {
+    const sigset_t set = StopSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+StopSignals::Blocked::~Blocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+} // namespace zephrane
