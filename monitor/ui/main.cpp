@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "single_instance.h"
 #include "qtui/stop_signal_bridge.h"
+#include "qtui/window_application.h"
 #include "zephrane/version.h"
 
 namespace {
@@ -61,7 +62,7 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    QApplication app(argc, argv);
+    const auto app = zephrane::qtui::StartWindowApplication(argc, argv, {"qmx", "qmxdump FILE (qmxdump --help)"});
     qmx::ui::SingleInstance instance;
     std::string problem;
     const auto outcome = instance.Claim(&problem);
@@ -92,7 +93,7 @@ int main(int argc, char **argv) {
     }
     new zephrane::qtui::StopSignalBridge(stopSignals, &window,
                                          [&window] { window.Command(qmx::kCmdExit, qmx::ui::CommandSource::Menu); });
-    const int result = app.exec();
+    const int result = app->exec();
     window.Shutdown();
     return result;
 }

@@ -15,6 +15,7 @@
 #include "pingwerk/address.h"
 #include "pingwerk/autodial.h"
 #include "qtui/stop_signal_bridge.h"
+#include "qtui/window_application.h"
 #include "system_cards.h"
 
 namespace pingwerk {
@@ -65,10 +66,13 @@ void PrintControls(const QWidget &window, const QTabWidget &tabs) {
     }
 }
 
+constexpr zephrane::qtui::WindowProgram kProgram{
+    "pingwerk", "pingwerk --ping HOST, --traceroute HOST, --cards, --nbt HOST (pingwerk --help)"};
+
 } // namespace
 
 int RunWindow(int argc, char **argv) {
-    QApplication app(argc, argv);
+    const auto app = zephrane::qtui::StartWindowApplication(argc, argv, kProgram);
     AutodialOff autodial;
     SetWaitCursorHook(ShowWaitCursor);
     int result = 0;
@@ -77,14 +81,14 @@ int RunWindow(int argc, char **argv) {
         ui::MainWindow window(SystemServices());
         new zephrane::qtui::StopSignalBridge(stopSignals, &window, [&window] { window.close(); });
         window.show();
-        result = app.exec();
+        result = app->exec();
     }
     SetWaitCursorHook(nullptr);
     return result;
 }
 
 int ListControls(int argc, char **argv) {
-    QApplication app(argc, argv);
+    const auto app = zephrane::qtui::StartWindowApplication(argc, argv, kProgram);
     ui::MainWindow window(SystemServices());
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
