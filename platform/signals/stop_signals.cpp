@@ -6,22 +6,25 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace zephrane {
 namespace {
 
-// Written by the handler (any thread), read by the owner's thread.
-volatile sig_atomic_t g_lastSignal = 0;
-// The self-pipe; set before the handlers are installed, cleared after they
-// are gone.
-int g_pipe[2] = {-1, -1};
+// Written by the handler (on any thread), read by the owner's thread.
+std::atomic<int> g_lastSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "written from a signal handler");
+// The self-pipe: the read end is the owner's; the write end is set before
+// the handlers are installed and cleared after they are gone.
+int g_readEnd = -1;
+std::atomic<int> g_writeEnd{-1};
 
 extern "C" void OnStopSignal(int signal) {
     const int saved = errno;
     g_lastSignal = signal;
     const char byte = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1); // full pipe: one is pending anyway
+    [[maybe_unused]] const ssize_t written = ::write(g_writeEnd, &byte, 1); // full pipe: one is pending anyway
     errno = saved;
 }
 
@@ -37,10 +40,12 @@ sigset_t StopSet() {
 
 StopSignals::StopSignals() {
     g_lastSignal = 0;
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        g_pipe[0] = g_pipe[1] = -1;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
+    g_readEnd = ends[0];
+    g_writeEnd = ends[1];
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;
     sigemptyset(&stop.sa_mask);
@@ -63,15 +68,16 @@ StopSignals::~StopSignals() {
     ::sigaction(SIGINT, &previousInt_, nullptr);
     ::sigaction(SIGTERM, &previousTerm_, nullptr);
     ::sigaction(SIGPIPE, &previousPipe_, nullptr);
-    for (int &end : g_pipe) {
-        ::close(end);
-        end = -1;
-    }
+    // Forgotten before closed, so that a late handler on another thread
+    // writes to no descriptor rather than to a reused one.
+    ::close(g_writeEnd.exchange(-1));
+    ::close(g_readEnd);
+    g_readEnd = -1;
 }
 
 bool StopSignals::requested() const { return g_lastSignal != 0; }
 
-int StopSignals::fd() const { return installed_ ? g_pipe[0] : -1; }
+int StopSignals::fd() const { return installed_ ? g_readEnd : -1; }
 
 int StopSignals::Take() {
     if (!installed_) {
@@ -80,7 +86,7 @@ int StopSignals::Take() {
     int last = 0;
     char bytes[16];
     for (;;) {
-        const ssize_t got = ::read(g_pipe[0], bytes, sizeof bytes);
+        const ssize_t got = ::read(g_readEnd, bytes, sizeof bytes);
         if (got > 0) {
             last = static_cast<unsigned char>(bytes[got - 1]);
             continue;
@@ -97,7 +103,7 @@ int StopSignals::Wait() {
         return 0;
     }
     for (;;) {
-        pollfd polled{g_pipe[0], POLLIN, 0};
+        pollfd polled{g_readEnd, POLLIN, 0};
         if (::poll(&polled, 1, -1) > 0) {
             if (const int signal = Take(); signal != 0) {
                 return signal;

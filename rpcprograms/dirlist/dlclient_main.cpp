@@ -54,8 +54,8 @@ int main(int argc, char **argv) {
     if (options.has("--host") || options.has("--path")) {
         return QueryFromCommandLine(options);
     }
-    const auto application =
-        zephrane::qtui::StartWindowApplication(argc, argv, {"dlclient", "dlclient --host H --path P (dlclient --help)"});
+    const zephrane::qtui::WindowProgram program{"dlclient", "dlclient --host H --path P (dlclient --help)"};
+    const auto application = zephrane::qtui::StartWindowApplication(argc, argv, program);
     zephrane::dirlist::ClientDialog dialog;
     dialog.show();
     return application->exec();

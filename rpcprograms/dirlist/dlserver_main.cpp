@@ -22,7 +22,8 @@ constexpr const char *kUsage =
 int main(int argc, char **argv) {
     const zephrane::rpcsample::ServerProgramInfo info{"dlserver", kUsage, zephrane::dirlist::DirlistProgram()};
     return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::StopSignals &stopSignals) {
-        const auto application = zephrane::qtui::StartWindowApplication(argc, argv, {"dlserver", "dlserver --no-window"});
+        const auto application =
+            zephrane::qtui::StartWindowApplication(argc, argv, {"dlserver", "dlserver --no-window"});
         zephrane::dirlist::ServerDialog dialog(stopSignals);
         dialog.show();
         if (!dialog.StartServer()) {

@@ -19,8 +19,8 @@ void ShowAboutDialog(QWidget *parent) {
     auto *name = new QLabel(QStringLiteral("TCP/IP Utilities - Pingwerk"), &box);
     auto *version = new QLabel(QString::asprintf("Version %d.%d", kMajorVersion, kMinorVersion), &box);
     version->setObjectName(QStringLiteral("version"));
-    auto *maker =
-        new QLabel(QStringLiteral("Zephrane network tools, build %1").arg(QString::fromLatin1(zephrane::kVersionText)), &box);
+    const QString build = QString::fromLatin1(zephrane::kVersionText);
+    auto *maker = new QLabel(QStringLiteral("Zephrane network tools, build %1").arg(build), &box);
     box.ArrangeBesideIcon({name, version, maker}, box.AddButtons(QDialogButtonBox::Ok));
     box.setFixedSize(box.sizeHint());
     box.exec();

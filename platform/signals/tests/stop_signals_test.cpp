@@ -76,7 +76,9 @@ TEST_P(StopSignalsTest, TheEarlierDispositionComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalsTest, ::testing::Values(SIGINT, SIGTERM),
-                         [](const ::testing::TestParamInfo<int> &test) { return test.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+                         [](const ::testing::TestParamInfo<int> &test) {
+                             return test.param == SIGINT ? "SIGINT" : "SIGTERM";
+                         });
 
 TEST(StopSignalsBlocked, AThreadMadeWhileBlockedNeverTakesTheSignal) {
     StopSignals stop;

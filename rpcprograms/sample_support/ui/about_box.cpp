@@ -13,8 +13,8 @@ namespace zephrane::rpcsample {
 
 void ShowAboutBox(QWidget *parent, const QString &windowTitle, const QString &titleLine, const QString &aboutLine,
                   bool withCancel) {
-    qtui::AboutBox box(parent,
-                       {"IDD_ABOUTBOX", windowTitle, QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32)});
+    const QPixmap icon = QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32);
+    qtui::AboutBox box(parent, {"IDD_ABOUTBOX", windowTitle, icon});
     auto *title = new QLabel(titleLine);
     title->setObjectName("titleLine");
     auto *about = new QLabel(aboutLine + QString("\nVersion ") + zephrane::kVersionText);
