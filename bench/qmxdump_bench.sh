@@ -69,14 +69,21 @@ EOF
 measure() { # label command...
   local label=$1
   shift
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+  # Wall time to the millisecond (time's own is in hundredths, too coarse
+  # for the short runs of a filter), peak memory from time.
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
     echo "qmxdump_bench: $label failed: $(tail -n 3 "$work/stderr")" >&2
     return 1
   }
-  read -r seconds kilobytes <"$work/time"
+  end=$(date +%s%N)
+  local seconds kilobytes
+  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  read -r kilobytes <"$work/time"
   local rate
   rate=$(awk -v n="$frames" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
-  printf '%-40s %9.2f s %12s frames/s %9s kB peak\n' "$label" "$seconds" "$rate" "$kilobytes"
+  printf '%-40s %9.3f s %12s frames/s %9s kB peak\n' "$label" "$seconds" "$rate" "$kilobytes"
   echo "$rate" >"$work/rate.$label"
 }
 
