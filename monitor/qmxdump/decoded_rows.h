@@ -11,8 +11,8 @@
 
 #include "content_filter.h"
 #include "dump_options.h"
-#include "frame_pipeline.h"
 #include "json_rows.h"
+#include "row_recording.h"
 #include "parser_table.h"
 #include "text_output.h"
 
@@ -36,14 +36,15 @@ public:
                 uint32_t length = 0);
     // The zero of the time stamps, for the JSON times.
     void SetMidnight(time_t midnight) { json_.SetMidnight(midnight); }
-    // From now on the output is written by a thread of its own.
-    void UseWriterThread();
+    // From now on the rows are formatted and written by a thread of its
+    // own (the decoding stays on the calling thread).
+    void UseFormattingThread();
     // The same rows into another sink (the printed listing's row store).
     void DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,
                     int32_t rowKey);
     // Writes what is buffered; false once any write has failed.
     bool Flush() { return out_.Flush(); }
-    bool failed() const { return out_.failed(); }
+    bool failed() const { return replay_ ? replay_->failed() : out_.failed(); }
     // Flushes, and reports a failed output on err. kExitOk or kExitFile.
     int Finish(FILE *err);
     // No decoder could be loaded: every frame would decode into nothing.
@@ -63,18 +64,17 @@ private:
         FILE *err_;
     };
 
-    int outFd_;
     WalkStatus walkStatus_;
     bool jsonMode_;
     ViewSwitches switches_;
     FilterSettings settings_{};
     ContentFilter filter_{settings_};
     ParserTable table_;
-    // Declared before out_, so that out_'s last flush still has its writer.
-    std::optional<BlockWriter> writer_;
     TextOutput out_;
     TreePrinter printer_{out_};
     JsonRows json_{out_};
+    // Declared after the sinks it replays into, so that it ends first.
+    std::optional<RowReplay> replay_;
 };
 
 } // namespace qmx::dump

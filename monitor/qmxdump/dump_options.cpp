@@ -6,6 +6,7 @@
 
 #include "capture_pager.h"
 #include "content_filter.h"
+#include "packet_filter.h"
 
 namespace qmx::dump {
 
@@ -287,6 +288,9 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         return fail("--protocol, --levels, --no-details and --json choose rows to print; they do not go with "
                     "--write-qmx, --write-pcap or --write-pcapng");
     if (options->json && !options->printPdf.empty()) return fail("--json does not go with --print-pdf");
+    // An expression that does not compile is bad usage like any other, with
+    // libpcap's message; the run compiles it again (it takes microseconds).
+    if (PacketFilter check; !check.Compile(options->expression, error)) return kExitUsage;
     return kExitOk;
 }
 

@@ -117,7 +117,7 @@ int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter 
     if (options.singleThread) {
         result = read(decode);
     } else {
-        rows.UseWriterThread();
+        rows.UseFormattingThread();
         result = FramePipeline::Run(read, decode);
     }
     progress.Finish();
@@ -172,8 +172,8 @@ int Convert(CaptureReader &reader, const DumpOptions &options, const PacketFilte
 
 int RunDump(const DumpOptions &options, int outFd, FILE *err) {
     if (options.listAdapters) return ListAdapters(outFd, err);
-    // An expression that does not compile is bad usage, found before any
-    // file or capture is opened.
+    // An expression that does not compile is bad usage (the options' check
+    // finds it first), reported before any file or capture is opened.
     PacketFilter filter;
     std::string error;
     if (!filter.Compile(options.expression, &error)) {

@@ -1,18 +1,12 @@
-// frame_pipeline.cpp - the reading and the writing threads of qmxdump.
+// frame_pipeline.cpp - the reading thread of qmxdump.
 #include "frame_pipeline.h"
 
-#include <cerrno>
 #include <cstring>
-
-#include "capture_file.h"
 
 namespace qmx::dump {
 
 namespace {
 
-// Output blocks in flight: enough for the writer to work while the decoder
-// fills the next one.
-constexpr size_t kOutputBlocks = 4;
 // Frames per batch and the bytes a batch holds: frames are at most the
 // reader's 1514-byte buffer, so a batch is never cut short by its bytes
 // before its count unless frames are long.
@@ -43,51 +37,6 @@ struct FrameBatch {
 };
 
 } // namespace
-
-BlockWriter::BlockWriter(int fd, size_t blockSize) : fd_(fd), pool_(kOutputBlocks) {
-    for (Block &block : pool_) block.bytes.resize(blockSize);
-    thread_ = std::thread([this] { Write(); });
-}
-
-BlockWriter::~BlockWriter() {
-    round_.Close();
-    thread_.join();
-}
-
-std::vector<char> BlockWriter::Exchange(std::vector<char> &&full, size_t used) {
-    Block *empty = round_.TakeFree();
-    std::vector<char> result = std::move(empty->bytes);
-    empty->bytes = std::move(full);
-    empty->used = used;
-    round_.HandOn(empty);
-    return result;
-}
-
-void BlockWriter::Write() {
-    while (Block *block = round_.TakeFull()) {
-        if (block->used > 0 && !failed() && !WriteFully(fd_, block->bytes.data(), block->used)) {
-            std::lock_guard<std::mutex> guard(stateLock_);
-            failed_ = true;
-            error_ = errno;
-        }
-        round_.GiveBack(block);
-    }
-}
-
-bool BlockWriter::Wait() {
-    round_.Drain(pool_.size());
-    return !failed();
-}
-
-bool BlockWriter::failed() {
-    std::lock_guard<std::mutex> guard(stateLock_);
-    return failed_;
-}
-
-int BlockWriter::error() {
-    std::lock_guard<std::mutex> guard(stateLock_);
-    return error_;
-}
 
 int FramePipeline::Run(const std::function<int(const Take &)> &read, const Take &decode) {
     std::vector<FrameBatch> pool(kBatches);

@@ -1,8 +1,8 @@
 // frame_pipeline.h - qmxdump on three cores: one thread reads (and filters)
 // frames, the calling thread decodes them in order, one at a time as the
-// decoders require, and one thread writes the output. Frames and output
-// travel in a fixed set of blocks that go round, so memory stays flat and
-// nothing is allocated per frame.
+// decoders require, and one thread formats and writes the output
+// (row_recording.h). Frames and rows travel in a fixed set of blocks that go
+// round, so memory stays flat and nothing is allocated per frame.
 #pragma once
 
 #include <condition_variable>
@@ -73,39 +73,6 @@ private:
     std::deque<Block *> free_;
     std::deque<Block *> full_;
     bool closed_ = false;
-};
-
-// The output's writing thread: TextOutput hands it full buffers and gets
-// empty ones back. A failed write is kept (the rest is then dropped).
-class BlockWriter {
-public:
-    BlockWriter(int fd, size_t blockSize);
-    ~BlockWriter();
-    BlockWriter(const BlockWriter &) = delete;
-    BlockWriter &operator=(const BlockWriter &) = delete;
-
-    // Hands on the first `used` bytes of full and returns an empty buffer
-    // of the same size (waiting while all are being written).
-    std::vector<char> Exchange(std::vector<char> &&full, size_t used);
-    // Waits until everything handed on is written; false once a write failed.
-    bool Wait();
-    bool failed();
-    int error();
-
-private:
-    struct Block {
-        std::vector<char> bytes;
-        size_t used = 0;
-    };
-    void Write();
-
-    int fd_;
-    std::vector<Block> pool_;
-    BlockRound<Block> round_{pool_};
-    std::mutex stateLock_;  // guards failed_ and error_, written by the writing thread
-    bool failed_ = false;
-    int error_ = 0;
-    std::thread thread_;
 };
 
 // Frames read on one thread and decoded on the calling one, in order.

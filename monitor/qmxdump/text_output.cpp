@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "capture_file.h"
-#include "frame_pipeline.h"
 
 namespace qmx::dump {
 
@@ -16,15 +15,6 @@ TextOutput::TextOutput(int fd, size_t bufferSize, bool utf8)
 TextOutput::~TextOutput() { Flush(); }
 
 void TextOutput::Drain() {
-    if (writer_ != nullptr) {
-        if (!failed_ && used_ > 0) buffer_ = writer_->Exchange(std::move(buffer_), used_);
-        used_ = 0;
-        if (!failed_ && writer_->failed()) {
-            failed_ = true;
-            error_ = writer_->error();
-        }
-        return;
-    }
     if (!failed_ && used_ > 0 && !WriteFully(fd_, buffer_.data(), used_)) {
         failed_ = true;
         error_ = errno;
@@ -32,19 +22,8 @@ void TextOutput::Drain() {
     used_ = 0;
 }
 
-void TextOutput::SetWriter(BlockWriter *writer, size_t capacity) {
-    Flush();
-    writer_ = writer;
-    capacity_ = std::max<size_t>(capacity, 1);
-    buffer_.assign(BlockSize(capacity_), 0);
-}
-
 bool TextOutput::Flush() {
     Drain();
-    if (writer_ != nullptr && !failed_ && !writer_->Wait()) {
-        failed_ = true;
-        error_ = writer_->error();
-    }
     return !failed_;
 }
 

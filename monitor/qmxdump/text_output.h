@@ -13,8 +13,6 @@
 
 namespace qmx::dump {
 
-class BlockWriter;
-
 // Collects output and writes it in large pieces; a failed write is kept
 // and reported by failed() and Flush().
 class TextOutput {
@@ -43,13 +41,7 @@ public:
         std::memcpy(Reserve(text.size()), text.data(), text.size());
         Commit(text.size());
     }
-    // Hands full buffers of capacity bytes to writer's thread instead of
-    // writing them here (what is buffered is written first).
-    void SetWriter(BlockWriter *writer, size_t capacity);
-    // The size of the buffers handed to a writer for a capacity.
-    static size_t BlockSize(size_t capacity) { return capacity + kBlock; }
-    // Writes what is buffered (and waits for the writer); false when any
-    // write has failed.
+    // Writes what is buffered; false when any write has failed.
     bool Flush();
     bool failed() const { return failed_; }
     int error() const { return error_; }
@@ -73,7 +65,6 @@ private:
     size_t used_ = 0;
     bool failed_ = false;
     int error_ = 0;
-    BlockWriter *writer_ = nullptr;
 };
 
 // Prints each row as the decode chain inserts it: two spaces per depth,

@@ -96,7 +96,7 @@ TEST(DumpOptions, FilterExpressionAfterTheFileOrGivenWithF) {
         {{"-", "not arp"}, "-", "not arp"},
         {{"-f", "port 80", "f"}, "f", "port 80"},
         {{"--filter=icmp", "--json", "f"}, "f", "icmp"},
-        {{"--", "f", "-x"}, "f", "-x"},
+        {{"--", "-f", "icmp"}, "-f", "icmp"},
         {{"--live", "eth0", "ip6", "or", "arp"}, "", "ip6 or arp"},
     };
     for (const Case &c : cases) {
@@ -117,6 +117,8 @@ TEST(DumpOptions, BadUsage) {
         {{"a", "b", "-f", "c"}, "one filter expression"},
         {{"-f", "a", "-f", "b", "f"}, "one filter expression"},
         {{"-f"}, "-f"},
+        {{"f", "tcp", "portx", "80"}, "syntax error"},
+        {{"-f", "net 10.0.0.1/8", "f"}, "non-network bits"},
         {{"--filter=", "f"}, "--filter"},
         {{"--json", "--write-pcap", "o.pcap", "f"}, "--json"},
         {{"--json", "--print-pdf", "o.pdf", "f"}, "--json"},

@@ -36,8 +36,9 @@ for f in a b c; do
   grep -qxFf "$work/$f.alone" "$work/all.jsonl" || fail "$f.pcap's lines are missing"
   # Another file may hold the same first frame: try every place it is.
   together=no
+  lines=$(wc -l <"$work/$f.alone")
   for start in $(grep -nxF "$(head -n 1 "$work/$f.alone")" "$work/all.jsonl" | cut -d: -f1); do
-    if tail -n +"$start" "$work/all.jsonl" | head -n "$(wc -l <"$work/$f.alone")" | cmp -s - "$work/$f.alone"; then
+    if sed -n "${start},$((start + lines - 1))p" "$work/all.jsonl" | cmp -s - "$work/$f.alone"; then
       together=yes
     fi
   done

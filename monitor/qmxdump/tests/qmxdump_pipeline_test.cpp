@@ -266,6 +266,7 @@ TEST_F(QmxdumpPipeline, AnExpressionThatDoesNotCompileIsBadUsageWithLibpcapsMess
             EXPECT_EQ(ours.status, 2) << c.expression;
             EXPECT_NE(ours.err.find(c.message), std::string::npos) << c.expression << ": " << ours.err;
             EXPECT_EQ(ours.err.find("cannot"), std::string::npos) << ours.err;
+            EXPECT_NE(ours.err.find("Try 'qmxdump --help'"), std::string::npos) << ours.err;
             EXPECT_TRUE(ours.out.empty()) << c.expression;
         }
     }
