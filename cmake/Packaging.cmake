@@ -39,7 +39,7 @@ configure_file(${ZEPHRANE_SOURCE_DIR}/packaging/debian/changelog.in ${zephrane_s
 zephrane_gzip(${zephrane_staging}/changelog ${zephrane_staging}/changelog.gz)
 add_custom_target(zephrane_compressed_docs ALL DEPENDS ${zephrane_gzipped})
 
-file(GLOB zephrane_docs ${ZEPHRANE_SOURCE_DIR}/docs/*.md)
+file(GLOB zephrane_docs ${ZEPHRANE_SOURCE_DIR}/docs/*.md ${ZEPHRANE_SOURCE_DIR}/docs/*.schema.json)
 install(FILES ${ZEPHRANE_SOURCE_DIR}/README.md ${zephrane_docs} ${ZEPHRANE_SOURCE_DIR}/packaging/debian/copyright
   ${zephrane_staging}/changelog.gz DESTINATION share/doc/zephrane)
 # The sample captures, to try qmxdump and qmx on at once.

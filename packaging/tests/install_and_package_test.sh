@@ -104,7 +104,7 @@ for file in /usr/share/zephrane/decoders.reg /usr/lib/systemd/system/zephrane-ma
     expect_in_package "$file"
 done
 dpkg-deb --field "$deb" Depends >"$work/depends.txt"
-for dependency in libcap2-bin libqt6widgets6 libsqlite3-0 passwd; do
+for dependency in libcap2-bin libqt6widgets6 libsqlite3-0 libpcap0.8 passwd; do
     grep -q "$dependency" "$work/depends.txt" || fail "the package does not depend on $dependency: $(cat "$work/depends.txt")"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control.txt"
