@@ -68,7 +68,7 @@ void DecodedRows::UseFormattingThread() {
     // slower. JSON, with its escaping and name/value splitting, gains.
     if (!jsonMode_) return;
     out_.Flush();
-    replay_.emplace(printer_, jsonMode_ ? &json_ : nullptr, out_);
+    replay_.emplace(json_, out_);
 }
 
 void DecodedRows::DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,

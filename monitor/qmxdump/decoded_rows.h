@@ -36,8 +36,9 @@ public:
                 uint32_t length = 0);
     // The zero of the time stamps, for the JSON times.
     void SetMidnight(time_t midnight) { json_.SetMidnight(midnight); }
-    // From now on the rows are formatted and written by a thread of its
-    // own (the decoding stays on the calling thread).
+    // From now on JSON lines are formatted and written by a thread of their
+    // own (the decoding stays on the calling thread); rows stay where they
+    // are decoded.
     void UseFormattingThread();
     // The same rows into another sink (the printed listing's row store).
     void DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,
@@ -73,7 +74,7 @@ private:
     TextOutput out_;
     TreePrinter printer_{out_};
     JsonRows json_{out_};
-    // Declared after the sinks it replays into, so that it ends first.
+    // Declared after the sink it replays into, so that it ends first.
     std::optional<RowReplay> replay_;
 };
 

@@ -1,5 +1,5 @@
-// row_recording.cpp - recording the chain's row calls and replaying them on
-// the formatting thread.
+// row_recording.cpp - recording the chain's row calls and replaying them
+// into the JSON lines on the formatting thread.
 #include "row_recording.h"
 
 #include <cstring>
@@ -50,8 +50,7 @@ struct EventReader {
 
 } // namespace
 
-RowReplay::RowReplay(RowSink &rows, JsonRows *json, TextOutput &out)
-    : rows_(rows), json_(json), out_(out), pool_(kBlocks) {
+RowReplay::RowReplay(JsonRows &json, TextOutput &out) : json_(json), out_(out), pool_(kBlocks) {
     for (Block &block : pool_) block.bytes.resize(kBlockSize);
     current_ = round_.TakeFree();
     thread_ = std::thread([this] {
@@ -108,7 +107,6 @@ RowHandle RowReplay::InsertRow(RowHandle parent, const char *text, int image, in
 
 void RowReplay::LayerShown(const char *decoder, int level, int32_t offset, int32_t headerLength,
                            const char *summary) {
-    if (json_ == nullptr) return;  // rows need only the rows
     uint8_t *start = Room(kMaxEvent);
     uint8_t *p = start;
     *p++ = kLayer;
@@ -119,7 +117,6 @@ void RowReplay::LayerShown(const char *decoder, int level, int32_t offset, int32
 }
 
 void RowReplay::Replay(const Block &block) {
-    RowSink &sink = json_ != nullptr ? static_cast<RowSink &>(*json_) : rows_;
     char first[QMX_TEXT_SIZE], second[QMX_TEXT_SIZE];
     EventReader in{block.bytes.data()};
     const uint8_t *end = block.bytes.data() + block.used;
@@ -128,17 +125,17 @@ void RowReplay::Replay(const Block &block) {
         switch (kind) {
         case kFrame: {
             const uint32_t sequence = in.Word(), timestamp = in.Word(), length = in.Word();
-            if (json_ != nullptr) json_->BeginFrame(sequence, timestamp, length);
+            json_.BeginFrame(sequence, timestamp, length);
             break;
         }
         case kFrameEnd:
-            if (json_ != nullptr) json_->EndFrame();
+            json_.EndFrame();
             break;
         case kRow: {
             const auto parent = static_cast<RowHandle>(in.Word());
             const auto image = static_cast<int>(in.Word());
             const auto itemData = static_cast<int32_t>(in.Word());
-            sink.InsertRow(parent, in.Text(first), image, itemData);
+            json_.InsertRow(parent, in.Text(first), image, itemData);
             break;
         }
         default: {  // kLayer
@@ -146,7 +143,7 @@ void RowReplay::Replay(const Block &block) {
             const auto offset = static_cast<int32_t>(in.Word());
             const auto headerLength = static_cast<int32_t>(in.Word());
             const char *decoder = in.Text(first);
-            sink.LayerShown(decoder, level, offset, headerLength, in.Text(second));
+            json_.LayerShown(decoder, level, offset, headerLength, in.Text(second));
             break;
         }
         }

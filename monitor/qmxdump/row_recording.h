@@ -1,9 +1,9 @@
-// row_recording.h - the formatting stage of qmxdump's pipeline: the decode
-// chain's calls into a row sink (rows, layers, frame bounds) are recorded
-// into blocks on the decoding thread and replayed, in the same order, into
-// the real sink (the tree printer or the JSON lines) on a thread of its own,
-// which formats the output and writes it. So the decoding thread only
-// copies texts; masking, escaping and writing happen beside it.
+// row_recording.h - the formatting stage of qmxdump's pipeline for JSON: the
+// decode chain's calls into a row sink (rows, layers, frame bounds) are
+// recorded into blocks on the decoding thread and replayed, in the same
+// order, into the JSON lines on a thread of its own, which formats the output
+// and writes it. So the decoding thread only copies texts; escaping,
+// splitting and writing happen beside it.
 #pragma once
 
 #include <atomic>
@@ -21,16 +21,15 @@ namespace qmx::dump {
 
 class RowReplay final : public RowSink {
 public:
-    // Replays into json when it is given (with the frame bounds), else into
-    // rows; the sink writes into out, which the replaying thread then owns
-    // until Finish.
-    RowReplay(RowSink &rows, JsonRows *json, TextOutput &out);
+    // Replays into json, which writes into out: the replaying thread owns
+    // both until Finish.
+    RowReplay(JsonRows &json, TextOutput &out);
     ~RowReplay();
     RowReplay(const RowReplay &) = delete;
     RowReplay &operator=(const RowReplay &) = delete;
 
-    // The recording side, on the decoding thread. Handles are those the real
-    // sinks give: a row's depth plus one.
+    // The recording side, on the decoding thread. Handles are those the JSON
+    // sink gives: a row's depth plus one.
     void BeginFrame(uint32_t sequence, uint32_t timestamp, uint32_t length);
     void EndFrame();
     RowHandle InsertRow(RowHandle parent, const char *text, int image, int32_t itemData) override;
@@ -52,8 +51,7 @@ private:
     uint8_t *Room(size_t n);
     void Replay(const Block &block);
 
-    RowSink &rows_;
-    JsonRows *json_;
+    JsonRows &json_;
     TextOutput &out_;
     std::vector<Block> pool_;
     BlockRound<Block> round_{pool_};
