@@ -180,7 +180,9 @@ void MainWindow::RestorePlacement() {
 
 void MainWindow::WatchCaptureService() {
     std::string reason;
-    if (link_ && link_->bound() && !link_->ServiceAlive(&reason)) view_->CaptureSourceLost(reason.c_str());
+    if (!link_ || !link_->bound() || link_->ServiceAlive(&reason)) return;
+    view_->CaptureSourceLost(reason.c_str());
+    frame_->ServiceLost();
 }
 
 // ---- menus and toolbar ----

@@ -124,6 +124,10 @@ void PacketView::SetCaptureMode(CaptureMode mode, const char *name) {
     // A page still being read ends here, before anything of the view
     // changes: none of its rows may reach the next view.
     StopPage();
+    // So does a capture: once the ring is off (and the frame in flight has
+    // been handled) no slot that a row points to changes any more.
+    const CaptureMode was = mode_.load();
+    buffer_.SetMode(BUFFER_OFF);
     if (mode != MODE_IDLE) {
         Status(0, "Clearing ...");
         // Whole milliseconds cut off the fraction at both ends: one tick
@@ -165,6 +169,10 @@ void PacketView::SetCaptureMode(CaptureMode mode, const char *name) {
         OpenViewedFile(name);
         break;
     }
+    // A capture ended by anything but Stop (Open, the service's end) leaves
+    // the menus as Stop does.
+    const bool capturing = mode == MODE_SCREEN || mode == MODE_DISK;
+    if ((was == MODE_SCREEN || was == MODE_DISK) && !capturing) ShowCaptureStopped(*ports_.commands);
 }
 
 void PacketView::CaptureToScreen() {
@@ -269,10 +277,12 @@ void PacketView::ReadPage(std::string path, int64_t start) {
                 stopped = true;
                 break;
             }
+            // A record that fails leaves frame as the one before it was.
+            const int64_t at = reader.position();
             const ReadStatus status = reader.Next(&frame);
             if (status == ReadStatus::CutShort) {
                 std::snprintf(message, sizeof message, "Capture file %s ends inside the frame at offset %" PRId64,
-                              path.c_str(), frame.offset);
+                              path.c_str(), at);
                 break;
             }
             if (status == ReadStatus::Error) {

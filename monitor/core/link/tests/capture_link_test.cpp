@@ -154,4 +154,46 @@ TEST_F(CaptureLinkTest, ServiceThatDiesEndsTheCaptureWithAMessage) {
     for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i].sequence, i + 1);
 }
 
+// The state letter of a process in /proc ('Z' defunct), or 0 when it is gone.
+char ProcessState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+TEST_F(CaptureLinkTest, KilledServiceIsCollectedAndTheNextBindStartsANewOne) {
+    std::vector<Bytes> frames;
+    std::vector<uint32_t> times;
+    for (uint32_t n = 1; n <= 200; ++n) {
+        frames.push_back(NumberedFrame(n));
+        times.push_back(n * 20);
+    }
+    Start(frames, times, false);
+    view->CaptureToScreen();
+    ASSERT_EQ(link->Bind("replay0"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return buffer.count() > 3; }));
+    const pid_t service = OurSnifferd();
+    ASSERT_GT(service, 0);
+    ASSERT_EQ(kill(service, SIGKILL), 0);
+    std::string reason;
+    ASSERT_TRUE(WaitUntil([&] { return !link->ServiceAlive(&reason); }));
+    view->CaptureSourceLost(reason.c_str());
+    // No defunct child stays behind.
+    EXPECT_EQ(ProcessState(service), 0) << "service " << service << " left as " << ProcessState(service);
+    EXPECT_FALSE(link->connected());
+
+    // The next capture runs on a new service.
+    view->CaptureToScreen();
+    const uint64_t before = buffer.count();
+    ASSERT_EQ(link->Bind("replay0"), 1);
+    EXPECT_TRUE(link->connected());
+    const pid_t second = OurSnifferd();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, service);
+    EXPECT_TRUE(WaitUntil([&] { return buffer.count() > before + 3; })) << buffer.count();
+    EXPECT_TRUE(link->ServiceAlive(&reason));
+}
+
 } // namespace

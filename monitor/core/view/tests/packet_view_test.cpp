@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -432,7 +433,11 @@ TEST_F(PacketViewTest, FileCutShortEndsThePageWithAMessage) {
     view->OpenCaptureView(dir.file("cut.qmx").c_str(), PageRequest::First);
     view->WaitForPage();
     EXPECT_EQ(ShownNumbers(), Range(1, 9));
-    EXPECT_NE(window.Status0().back().find("ends inside the frame at offset"), std::string::npos);
+    // The tenth record, the one cut, starts after the header and nine
+    // records of 12 + 60 bytes.
+    const std::string expected = "Capture file " + dir.file("cut.qmx") + " ends inside the frame at offset " +
+                                 std::to_string(kCaptureHeaderSize + 9 * 72);
+    EXPECT_EQ(window.Status0().back(), expected);
     EXPECT_EQ(view->pager().pageStart(1), -1);
 }
 
@@ -703,6 +708,114 @@ TEST_F(PacketViewTest, LostCaptureServiceEndsTheCapture) {
     EXPECT_FALSE(view->captureFileOpen());
     Deliver(2, FullFrame(2));
     EXPECT_EQ(ShownNumbers(), Range(1, 1));
+}
+
+// A capture that is ended while frames keep coming as fast as they can:
+// once the ending call returns the ring takes no further frame, so every
+// row still reads its own frame back.
+TEST_F(PacketViewTest, EndingAFastCaptureKeepsEveryRowOnItsOwnFrame) {
+    struct Case {
+        const char *name;
+        std::string openAnswer; // Stop when null
+        bool open;
+    };
+    qmx::testing::WriteFile(dir.file("other.qmx"), CaptureOf(3, 900000));
+    const Case cases[] = {
+        {"Stop", "", false},
+        {"Open, cancelled", "", true},
+        {"Open of a file", dir.file("other.qmx"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(64);
+        view->CaptureToScreen();
+        std::atomic<bool> stop{false};
+        std::atomic<uint32_t> delivered{0};
+        std::thread reader([&] {
+            for (uint32_t n = 1; !stop.load(); ++n) {
+                Deliver(n, FullFrame(n));
+                delivered.store(n);
+            }
+        });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (delivered.load() < 5000 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        if (c.open) {
+            window.openAnswer = c.openAnswer;
+            view->FileOpen();
+            view->WaitForPage();
+        } else {
+            view->StopCapture();
+        }
+        const uint64_t stored = buffer.count();
+        // Frames go on arriving after the end.
+        const uint32_t atEnd = delivered.load();
+        while (delivered.load() < atEnd + 2000 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        stop.store(true);
+        reader.join();
+        EXPECT_EQ(buffer.count(), stored);
+        if (view->mode() == MODE_FILE) {
+            EXPECT_EQ(ShownNumbers(), Range(900000, 900002));
+            continue;
+        }
+        view->rows().Apply(nullptr);
+        ASSERT_GT(view->rows().RootRows(), 0u);
+        int wrong = 0;
+        for (uint32_t r = 0; r < view->rows().RootRows(); ++r) {
+            const RowHandle root = view->rows().Root(r);
+            RowInfo info;
+            view->rows().Info(root, &info);
+            uint8_t data[kSlotFrameBytes];
+            uint32_t sequence = 0, timestamp = 0, length = sizeof data;
+            ASSERT_EQ(view->ReadFrame(info.itemData, &sequence, &timestamp, data, &length), 1);
+            wrong += sequence != std::strtoul(info.text.c_str(), nullptr, 10);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Whatever ends a capture, the capture commands come back as Stop leaves
+// them: nothing checked, To Screen, To Disk and Close Adapter enabled.
+TEST_F(PacketViewTest, EndOfACaptureByAnyCommandResetsTheCaptureCommands) {
+    struct Case {
+        const char *name;
+        void (PacketView::*end)();
+    };
+    const Case cases[] = {
+        {"Open, cancelled", &PacketView::FileOpen},
+        {"Close", &PacketView::FileClose},
+        {"Stop", &PacketView::StopCapture},
+    };
+    for (const Case &c : cases) {
+        for (bool toDisk : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (toDisk ? ", to disk" : ", to screen"));
+            Make();
+            toDisk ? view->CaptureToDisk() : view->CaptureToScreen();
+            window.checked.clear();
+            window.enabled.clear();
+            window.openAnswer.clear();
+            (view.get()->*c.end)();
+            using Pair = std::pair<int, bool>;
+            auto has = [](const std::vector<Pair> &v, Pair p) { return std::find(v.begin(), v.end(), p) != v.end(); };
+            EXPECT_TRUE(has(window.checked, Pair{kCmdToScreen, false}));
+            EXPECT_TRUE(has(window.checked, Pair{kCmdToDisk, false}));
+            for (int id : {kCmdToScreen, kCmdToDisk, kCmdCloseAdapter}) EXPECT_TRUE(has(window.enabled, Pair{id, true})) << id;
+        }
+    }
+    // The capture service's end, as the window's watch reports it.
+    Make();
+    view->CaptureToScreen();
+    window.checked.clear();
+    view->CaptureSourceLost("gone");
+    EXPECT_NE(std::find(window.checked.begin(), window.checked.end(), std::pair<int, bool>{kCmdToScreen, false}),
+              window.checked.end());
+    // Idle to idle (no capture ran) leaves the commands alone.
+    Make();
+    window.checked.clear();
+    window.enabled.clear();
+    view->FileClose();
+    EXPECT_TRUE(window.checked.empty());
 }
 
 } // namespace
