@@ -279,6 +279,14 @@ void MainWindow::ShowMessageBox(const char *text, const char *caption) {
     box.exec();
 }
 
+bool MainWindow::AskYesNo(const char *text, const char *caption) {
+    QMessageBox box(QMessageBox::Question, QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName("QuestionBox");
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void MainWindow::DispatchPendingMessages(int maxMilliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, maxMilliseconds);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "hex_view.h"
 #include "monitor_commands.h"
@@ -30,6 +31,49 @@ constexpr const char *kCaption = "Zephrane Network Monitor";
 std::string CaptionWith(const std::string &name) {
     std::string caption(kCaption);
     return caption + " - [" + name + "]";
+}
+
+// A file opened for reading, closed with its scope.
+struct ReadFd {
+    explicit ReadFd(const std::string &path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadFd() {
+        if (fd >= 0) close(fd);
+    }
+    ReadFd(const ReadFd &) = delete;
+    ReadFd &operator=(const ReadFd &) = delete;
+    // Up to size bytes; fewer only at the end of the file; -1 on an error.
+    ssize_t Fill(uint8_t *out, size_t size) const {
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = read(fd, out + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return -1;
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        return static_cast<ssize_t>(got);
+    }
+    int fd;
+};
+
+// Whether two files hold the same bytes (or are one file); false when
+// either cannot be read.
+bool SameContents(const std::string &a, const std::string &b) {
+    const ReadFd first(a);
+    const ReadFd second(b);
+    struct stat sa {};
+    struct stat sb {};
+    if (first.fd < 0 || second.fd < 0 || fstat(first.fd, &sa) != 0 || fstat(second.fd, &sb) != 0) return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+    if (sa.st_size != sb.st_size) return false;
+    static constexpr size_t kBlock = 65536;
+    std::vector<uint8_t> left(kBlock), right(kBlock);
+    for (;;) {
+        const ssize_t n = first.Fill(left.data(), kBlock);
+        if (n < 0 || second.Fill(right.data(), kBlock) != n) return false;
+        if (n == 0) return true;
+        if (std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) != 0) return false;
+    }
 }
 
 std::string BaseName(const std::string &path) {
@@ -341,6 +385,17 @@ void PacketView::FileSave() {
     if (currentName_.empty()) {
         FileSaveAs();
         return;
+    }
+    // The file named is the one opened: the view shows its frames, and the
+    // last capture holds others. Replacing it is asked first.
+    writer_.Flush();
+    if (!SameContents(config_.workingFile, currentName_)) {
+        char question[640];
+        std::snprintf(question, sizeof question,
+                      "Replace %s with the frames of the last capture (%s)?\n"
+                      "The frames it holds now, which the window shows, will be lost.",
+                      currentName_.c_str(), config_.workingFile.c_str());
+        if (!ports_.messages->AskYesNo(question, "QMX")) return;
     }
     CopyWorkingFileTo(currentName_);
 }

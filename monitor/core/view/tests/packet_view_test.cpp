@@ -483,14 +483,57 @@ TEST_F(PacketViewTest, SaveWithoutAFileNameAsksLikeSaveAs) {
     EXPECT_EQ(window.saveDialogs, 1);
     EXPECT_TRUE(std::filesystem::exists(dir.file("kept.qmx")));
 
-    // After Open, Save copies the working file over the file opened.
+    // After Open, Save copies the working file over the file opened, once
+    // the question is answered Yes.
     qmx::testing::WriteFile(dir.file("old.qmx"), CaptureOf(2));
     window.openAnswer = dir.file("old.qmx");
     view->FileOpen();
     view->WaitForPage();
+    window.answerYes = true;
     view->FileSave();
+    EXPECT_EQ(window.questions.size(), 1u);
     EXPECT_EQ(window.saveDialogs, 1);
     EXPECT_EQ(qmx::testing::ReadFile(dir.file("old.qmx")), qmx::testing::ReadFile(dir.file("ethernet.cap")));
+}
+
+// Save over the file opened would put other frames under its name than the
+// view shows: it asks, naming the file, and No keeps the file.
+TEST_F(PacketViewTest, SaveOverTheOpenedFileAsksFirst) {
+    Make();
+    view->CaptureToScreen();
+    for (uint32_t n = 1; n <= 3; ++n) Deliver(n, FullFrame(n));
+    view->StopCapture();
+    const auto working = qmx::testing::ReadFile(dir.file("ethernet.cap"));
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> opened; // the file's bytes before Save
+        bool yes;
+        bool asked;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"other frames, No", CaptureOf(1200), false, true, false},
+        {"other frames, Yes", CaptureOf(1200), true, true, true},
+        {"the same bytes", working, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("keep.qmx");
+        qmx::testing::WriteFile(path, c.opened);
+        window.openAnswer = path;
+        view->FileOpen();
+        view->WaitForPage();
+        window.questions.clear();
+        window.answerYes = c.yes;
+        view->FileSave();
+        ASSERT_EQ(window.questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_NE(window.questions[0].first.find(path), std::string::npos) << window.questions[0].first;
+            EXPECT_EQ(window.questions[0].second, "QMX");
+        }
+        EXPECT_EQ(qmx::testing::ReadFile(path), c.replaced ? working : c.opened);
+        EXPECT_EQ(window.saveDialogs, 0);
+    }
 }
 
 TEST_F(PacketViewTest, SavingTheWorkingFileOntoItselfKeepsIt) {
