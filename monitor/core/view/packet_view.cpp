@@ -161,6 +161,7 @@ void PacketView::OpenViewedFile(const char *name) {
     rows_.SetRowLimit(0);
     std::string error;
     viewedOpen_ = viewed_.Open(fileName_.c_str(), &error) == 1;
+    viewedMarked_ = false;
     if (!viewedOpen_) fileName_.clear();
 }
 
@@ -245,7 +246,14 @@ int PacketView::ReadFrame(int64_t key, uint32_t *sequence, uint32_t *timestamp, 
                           uint32_t *length) {
     if (mode_.load() == MODE_FILE) {
         if (!viewedOpen_) return 0;
-        return viewed_.ReadFrame(key, sequence, timestamp, data, length);
+        // A pcap or pcapng frame's number is its place in the file: the
+        // reader counts up to it once, to the page's start, and goes on from
+        // there for every frame of the page.
+        if (!viewedMarked_) {
+            viewedMarked_ = true;
+            if (viewed_.Seek(pager_.currentStart()) == 1) viewed_.MarkHere();
+        }
+        return viewed_.ReadFrameAt(key, sequence, timestamp, data, length);
     }
     if (key < 0 || key > INT32_MAX) return 0;
     return buffer_.ReadFrame(static_cast<int32_t>(key), sequence, timestamp, data, length);

@@ -28,6 +28,7 @@
 #include "hex_view.h"
 #include "monitor_commands.h"
 #include "packet_view.h"
+#include "pcapng_format.h"
 #include "small_tmpfs.h"
 #include "view_settings.h"
 #include "zephrane/registry.h"
@@ -859,6 +860,91 @@ TEST_F(PacketViewTest, EndOfACaptureByAnyCommandResetsTheCaptureCommands) {
     window.enabled.clear();
     view->FileClose();
     EXPECT_TRUE(window.checked.empty());
+}
+
+// A little-endian pcapng file: sections of Ethernet packets, `perSection`
+// each, numbered on from 1 (the frames are FullFrame(n)).
+std::vector<uint8_t> PcapngOf(uint32_t sections, uint32_t perSection) {
+    std::vector<uint8_t> bytes;
+    auto put32 = [](std::vector<uint8_t> &out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto block = [&](uint32_t type, std::vector<uint8_t> body) {
+        while (body.size() % 4) body.push_back(0);
+        const uint32_t length = static_cast<uint32_t>(body.size() + 12);
+        put32(bytes, type);
+        put32(bytes, length);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        put32(bytes, length);
+    };
+    uint32_t number = 1;
+    for (uint32_t section = 0; section < sections; ++section) {
+        std::vector<uint8_t> head;
+        put32(head, kPcapngByteOrderMagic);
+        put32(head, 1); // version 1.0
+        put32(head, 0xFFFFFFFF);
+        put32(head, 0xFFFFFFFF);
+        block(kPcapngSectionHeader, head);
+        std::vector<uint8_t> interface;
+        put32(interface, 1); // Ethernet, reserved 0
+        put32(interface, 0);
+        block(kPcapngInterface, interface);
+        for (uint32_t i = 0; i < perSection; ++i, ++number) {
+            const auto frame = FullFrame(number);
+            std::vector<uint8_t> body;
+            put32(body, 0);
+            put32(body, 0);
+            put32(body, 1000000 + number); // microseconds
+            put32(body, static_cast<uint32_t>(frame.size()));
+            put32(body, static_cast<uint32_t>(frame.size()));
+            body.insert(body.end(), frame.begin(), frame.end());
+            block(kPcapngEnhancedPacket, body);
+        }
+    }
+    return bytes;
+}
+
+// pcap and pcapng files are viewed whole: every row reads its own frame
+// back (the hex pane, the details, the frame numbers printing asks for),
+// on every page, also going back within a page and between pages.
+TEST_F(PacketViewTest, PcapAndPcapngFramesAreReadBackForTheirRows) {
+    qmx::testing::PcapBuilder pcap;
+    pcap.Header();
+    for (uint32_t n = 1; n <= 8; ++n) pcap.Frame(1000 + n, n * 1000, FullFrame(n));
+    qmx::testing::WriteFile(dir.file("eight.pcap"), pcap.bytes);
+    qmx::testing::WriteFile(dir.file("eight.pcapng"), PcapngOf(2, 4));
+    for (const char *name : {"eight.pcap", "eight.pcapng"}) {
+        SCOPED_TRACE(name);
+        Make(1000, 3);
+        window.openAnswer = dir.file(name);
+        view->FileOpen();
+        view->WaitForPage();
+        for (uint32_t page = 0; page < 3; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            const uint32_t first = page * 3 + 1;
+            const uint32_t last = std::min(first + 2, 8u);
+            ASSERT_EQ(ShownNumbers(), Range(first, last));
+            // Last row first, then back to the first, then a detail row.
+            for (uint32_t r : {last - first, 0u, 1u}) {
+                if (r >= view->rows().RootRows()) continue;
+                const RowHandle root = view->rows().Root(r);
+                window.hexText.clear();
+                view->OnRowSelected(root);
+                EXPECT_EQ(window.hexText, HexDumpText(FullFrame(first + r))) << "row " << r;
+                EXPECT_EQ(window.Last1(), std::to_string(first + r));
+                EXPECT_FALSE(window.highlights.empty());
+                uint32_t sequence = 0, timestamp = 0, length = 0;
+                ASSERT_EQ(view->ReadFrame(view->rows().ItemData(root), &sequence, &timestamp, nullptr, &length), 1);
+                EXPECT_EQ(sequence, first + r);
+            }
+            const RowHandle detail = view->rows().Child(view->rows().Root(0), 0);
+            window.highlights.clear();
+            view->OnRowSelected(detail);
+            EXPECT_FALSE(window.highlights.empty());
+            view->NextPage();
+            view->WaitForPage();
+        }
+    }
 }
 
 } // namespace
