@@ -24,7 +24,7 @@
 //
 // Every member takes the store's lock for a short, bounded time; no member
 // allocates per row once the store has warmed up (rows live in recycled
-// chunks with their text inline).
+// chunks, each with one block that holds its rows' texts back to back).
 #pragma once
 
 #include <cstddef>
@@ -142,6 +142,10 @@ private:
     Row *Find(RowHandle handle) const;      // a held row
     Row *FindPublished(RowHandle handle) const;
     Row *NewRow(RowHandle *handle);
+    static RowHandle ParentOf(const Row &row, RowHandle self);
+    static RowHandle FirstChildOf(const Row &row, RowHandle self);
+    static RowHandle NextSiblingOf(const Row &row, RowHandle self);
+    const char *TextOf(const Row &row, RowHandle self) const; // textLength bytes, no NUL
     void DropOldestFrame();
     void ReleaseRowsBelow(RowHandle firstKept);
     void DropHeldRoots(uint32_t count);
