@@ -10,20 +10,17 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "capture_buffer.h"
-#include "capture_file.h"
-#include "capture_reader.h"
 #include "chain_fixture.h"
 #include "packet_view.h"
 #include "quiet_window.h"
+#include "repeated_capture.h"
 #include "zephrane/version.h"
 
 namespace {
@@ -42,33 +39,6 @@ public:
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
-// The capture file: a header, then the sample's records over and over,
-// numbered from 1.
-bool WriteRepeatedCapture(const std::string &sample, const std::string &path, uint32_t frames) {
-    qmx::CaptureReader reader;
-    std::string error;
-    if (reader.Open(sample.c_str(), &error) == 0) {
-        std::fprintf(stderr, "row_store_page_bench: %s\n", error.c_str());
-        return false;
-    }
-    std::vector<std::vector<uint8_t>> records;
-    qmx::CaptureFrame frame;
-    while (reader.Next(&frame) == qmx::ReadStatus::Frame) records.emplace_back(frame.data.begin(), frame.data.end());
-    if (records.empty()) return false;
-    FILE *out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    std::vector<uint8_t> header(qmx::kCaptureHeaderSize, 0);
-    std::copy(std::begin(qmx::kCaptureMagic), std::end(qmx::kCaptureMagic), header.begin());
-    std::fwrite(header.data(), 1, header.size(), out);
-    for (uint32_t n = 1; n <= frames; ++n) {
-        const auto &data = records[(n - 1) % records.size()];
-        const uint32_t fields[3] = {n, n * 7, static_cast<uint32_t>(data.size())};
-        std::fwrite(fields, 1, sizeof fields, out); // little-endian host
-        std::fwrite(data.data(), 1, data.size(), out);
-    }
-    return std::fclose(out) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -84,7 +54,7 @@ int main(int argc, char **argv) {
     char pattern[] = "/tmp/row-store-page-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     const std::string file = std::string(pattern) + "/page.qmx";
-    if (!WriteRepeatedCapture(QMX_SAMPLES_DIR "/demo.qmx", file, frames)) return 1;
+    if (!bench::WriteRepeatedCapture(QMX_SAMPLES_DIR "/demo.qmx", file, frames)) return 1;
 
     qmx::testing::DecoderChain chain({"qpdetnt", "qpdarp", "qpdip", "qpdtcp", "qpdudp", "qpdrpc", "qpddhcp",
                                       "qpdbtp", "qpdftp", "qpdhttp", "qpdnntp", "qpdpop", "qpdsmtp", "qpdsock",

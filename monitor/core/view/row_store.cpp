@@ -84,7 +84,8 @@ RowStore::Row *RowStore::NewRow(RowHandle *handle) {
     if (chunks_.empty()) firstChunk_ = h / kChunkRows;
     if (h / kChunkRows - firstChunk_ == chunks_.size()) {
         if (spareChunks_.empty()) {
-            chunks_.push_back(std::make_unique<Chunk>());
+            // Rows are written whole as they are made: not zeroed first.
+            chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
             chunks_.back()->text.reserve(kChunkTextReserve);
         } else {
             chunks_.push_back(std::move(spareChunks_.back()));
@@ -119,7 +120,7 @@ RowHandle RowStore::InsertRow(RowHandle parent, const char *text, int image, int
     bool notify = false;
     RowHandle handle = kNoRow;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<RowLock> guard(lock_);
         if (rowLimit_ != 0 && roots_.size() - droppedRoots_ >= rowLimit_) DropOldestFrame();
         Row *parentRow = nullptr;
         if (parent != kNoRow) {
@@ -171,7 +172,7 @@ RowHandle RowStore::InsertRow(RowHandle parent, const char *text, int image, int
 void RowStore::Clear() {
     bool notify = false;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<RowLock> guard(lock_);
         droppedRoots_ = static_cast<uint32_t>(roots_.size());
         newestRoot_ = kNoRow;
         lastInserted_ = kNoRow;
@@ -183,27 +184,27 @@ void RowStore::Clear() {
 }
 
 void RowStore::SetRowLimit(uint32_t limit) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     rowLimit_ = limit;
 }
 
 void RowStore::SetExpandAll(bool on) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     expandAll_ = on;
 }
 
 uint32_t RowStore::rootCount() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return static_cast<uint32_t>(roots_.size() - droppedRoots_);
 }
 
 RowHandle RowStore::lastInserted() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return lastInserted_;
 }
 
 uint32_t RowStore::rowLimit() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return rowLimit_;
 }
 
@@ -247,7 +248,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
     uint32_t remove;
     uint32_t removeShown;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<RowLock> guard(lock_);
         pendingNotified_ = false;
         reset = cleared_;
         if (!reset && publishedEnd_ == nextHandle_ && droppedRoots_ == 0) return false;
@@ -259,7 +260,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
     if (reset) {
         if (listener != nullptr) listener->BeginReset();
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<RowLock> guard(lock_);
             // Every row held now came after the Clear: all of it is shown.
             DropHeldRoots(droppedRoots_);
             PublishRangeLocked(nextHandle_, &grown, &expand);
@@ -271,7 +272,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
     } else {
         if (removeShown > 0 && listener != nullptr) listener->BeginRemoveRoots(0, removeShown - 1);
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<RowLock> guard(lock_);
             DropHeldRoots(remove);
             publishedRoots_ -= removeShown;
         }
@@ -281,7 +282,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
         uint32_t rootsFrom;
         uint32_t rootsTo;
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<RowLock> guard(lock_);
             end = nextHandle_;
             PublishRangeLocked(end, &grown, &expand);
             rootsFrom = publishedRoots_;
@@ -290,7 +291,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
         // The new rows are reachable only through the notices that follow.
         if (rootsTo > rootsFrom && listener != nullptr) listener->BeginInsertRows(kNoRow, rootsFrom, rootsTo - 1);
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<RowLock> guard(lock_);
             publishedRoots_ = rootsTo;
             publishedEnd_ = end;
         }
@@ -299,14 +300,14 @@ bool RowStore::Apply(RowStoreListener *listener) {
             uint32_t first;
             uint32_t count;
             {
-                std::lock_guard<std::mutex> guard(lock_);
+                std::lock_guard<RowLock> guard(lock_);
                 const Row *row = Find(parent);
                 first = row->publishedChildren;
                 count = row->newChildren;
             }
             if (listener != nullptr) listener->BeginInsertRows(parent, first, first + count - 1);
             {
-                std::lock_guard<std::mutex> guard(lock_);
+                std::lock_guard<RowLock> guard(lock_);
                 Row *row = Find(parent);
                 row->publishedChildren += count;
                 row->newChildren = 0;
@@ -322,18 +323,18 @@ bool RowStore::Apply(RowStoreListener *listener) {
 // ---- GUI side readers ----
 
 uint32_t RowStore::RootRows() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return publishedRoots_;
 }
 
 RowHandle RowStore::Root(uint32_t row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return row < publishedRoots_ ? roots_[row] : kNoRow;
 }
 
 RowHandle RowStore::Child(RowHandle parent, uint32_t row) const {
     if (parent == kNoRow) return Root(row);
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *p = FindPublished(parent);
     if (p == nullptr || row >= p->publishedChildren) return kNoRow;
     RowHandle h = FirstChildOf(*p, parent);
@@ -342,14 +343,14 @@ RowHandle RowStore::Child(RowHandle parent, uint32_t row) const {
 }
 
 uint32_t RowStore::ChildCount(RowHandle parent) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     if (parent == kNoRow) return publishedRoots_;
     const Row *p = FindPublished(parent);
     return p != nullptr ? p->publishedChildren : 0;
 }
 
 RowHandle RowStore::Parent(RowHandle row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     return r != nullptr ? ParentOf(*r, row) : kNoRow;
 }
@@ -357,14 +358,14 @@ RowHandle RowStore::Parent(RowHandle row) const {
 uint32_t RowStore::RootRow(const Row &row) const { return static_cast<uint32_t>(row.ordinal - rootOrdinalBase_); }
 
 uint32_t RowStore::RowInParent(RowHandle row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     if (r == nullptr) return 0;
     return r->parentBack == 0 ? RootRow(*r) : static_cast<uint32_t>(r->ordinal);
 }
 
 bool RowStore::Info(RowHandle row, RowInfo *info) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     if (r == nullptr) return false;
     info->handle = row;
@@ -380,7 +381,7 @@ bool RowStore::Info(RowHandle row, RowInfo *info) const {
 }
 
 size_t RowStore::CopyText(RowHandle row, char *buffer, size_t size) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     const size_t n = r == nullptr || size == 0 ? 0 : std::min<size_t>(r->textLength, size - 1);
     if (size > 0) {
@@ -391,13 +392,13 @@ size_t RowStore::CopyText(RowHandle row, char *buffer, size_t size) const {
 }
 
 int32_t RowStore::ItemData(RowHandle row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     return r != nullptr ? r->itemData : 0;
 }
 
 RowHandle RowStore::TopLevelOf(RowHandle row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = Find(row);
     while (r != nullptr && r->parentBack != 0) {
         row -= r->parentBack;
@@ -407,13 +408,13 @@ RowHandle RowStore::TopLevelOf(RowHandle row) const {
 }
 
 RowHandle RowStore::FirstRow(uint32_t *depth) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     if (depth != nullptr) *depth = 0;
     return publishedRoots_ > 0 ? roots_[0] : kNoRow;
 }
 
 RowHandle RowStore::NextRow(RowHandle row, uint32_t *depth) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     if (r == nullptr) return kNoRow;
     if (r->publishedChildren > 0) {
@@ -437,7 +438,7 @@ RowHandle RowStore::NextRow(RowHandle row, uint32_t *depth) const {
 }
 
 bool RowStore::FirstRootKey(int32_t *key) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     if (publishedRoots_ == 0) return false;
     *key = Find(roots_[0])->itemData;
     return true;
@@ -446,11 +447,11 @@ bool RowStore::FirstRootKey(int32_t *key) const {
 bool RowStore::LastRootKey(int32_t *key) const {
     RowHandle last;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<RowLock> guard(lock_);
         last = lastInserted_;
     }
     const RowHandle top = TopLevelOf(last);
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = Find(top);
     if (r == nullptr) return false;
     *key = r->itemData;
@@ -458,7 +459,7 @@ bool RowStore::LastRootKey(int32_t *key) const {
 }
 
 size_t RowStore::rowsHeld() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return nextHandle_ - firstHeld_;
 }
 
