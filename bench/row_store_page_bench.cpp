@@ -19,23 +19,12 @@
 #include "capture_buffer.h"
 #include "chain_fixture.h"
 #include "packet_view.h"
+#include "counting_listener.h"
 #include "quiet_window.h"
 #include "repeated_capture.h"
 #include "zephrane/version.h"
 
 namespace {
-
-class CountingListener : public qmx::RowStoreListener {
-public:
-    void BeginReset() override { ++notices; }
-    void EndReset() override {}
-    void BeginRemoveRoots(uint32_t, uint32_t) override { ++notices; }
-    void EndRemoveRoots() override {}
-    void BeginInsertRows(qmx::RowHandle, uint32_t, uint32_t) override { ++notices; }
-    void EndInsertRows() override {}
-    void ExpandRow(qmx::RowHandle) override {}
-    long notices = 0;
-};
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
@@ -66,7 +55,7 @@ int main(int argc, char **argv) {
     config.workingFile = std::string(pattern) + "/ethernet.cap";
     {
         qmx::PacketView view(chain.table(), buffer, window.ports(), config);
-        CountingListener listener;
+        bench::CountingListener listener;
         const size_t heapBefore = HeapInUse();
         const auto start = std::chrono::steady_clock::now();
         view.OpenCaptureView(file.c_str(), qmx::PageRequest::First);

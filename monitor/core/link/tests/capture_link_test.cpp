@@ -71,6 +71,16 @@ protected:
         link = std::make_unique<CaptureLink>(buffer, "Core" + std::to_string(getpid()));
         ASSERT_EQ(link->Connect(), 1);
     }
+    // 200 numbered frames played in real time, one every stepMs.
+    void StartPaced(uint32_t stepMs) {
+        std::vector<Bytes> frames;
+        std::vector<uint32_t> times;
+        for (uint32_t n = 1; n <= 200; ++n) {
+            frames.push_back(NumberedFrame(n));
+            times.push_back(n * stepMs);
+        }
+        Start(frames, times, false);
+    }
     void TearDown() override {
         if (link) link->Disconnect();
         view.reset();
@@ -126,13 +136,7 @@ TEST_F(CaptureLinkTest, ReplayRunsIntoTheRingAndTheCaptureFile) {
 }
 
 TEST_F(CaptureLinkTest, ServiceThatDiesEndsTheCaptureWithAMessage) {
-    std::vector<Bytes> frames;
-    std::vector<uint32_t> times;
-    for (uint32_t n = 1; n <= 200; ++n) {
-        frames.push_back(NumberedFrame(n));
-        times.push_back(n * 50);
-    }
-    Start(frames, times, false);
+    StartPaced(50);
     view->CaptureToDisk();
     ASSERT_EQ(link->Bind("replay0"), 1);
     ASSERT_TRUE(WaitUntil([&] { return view->frameCounter() > 3; }));
@@ -164,13 +168,7 @@ char ProcessState(pid_t pid) {
 }
 
 TEST_F(CaptureLinkTest, KilledServiceIsCollectedAndTheNextBindStartsANewOne) {
-    std::vector<Bytes> frames;
-    std::vector<uint32_t> times;
-    for (uint32_t n = 1; n <= 200; ++n) {
-        frames.push_back(NumberedFrame(n));
-        times.push_back(n * 20);
-    }
-    Start(frames, times, false);
+    StartPaced(20);
     view->CaptureToScreen();
     ASSERT_EQ(link->Bind("replay0"), 1);
     ASSERT_TRUE(WaitUntil([&] { return buffer.count() > 3; }));
