@@ -158,6 +158,37 @@ TEST_F(CaptureLinkTest, ServiceThatDiesEndsTheCaptureWithAMessage) {
     for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i].sequence, i + 1);
 }
 
+// A fast replay still playing when Stop comes: after Stop no frame reaches
+// the ring, and every row reads back the frame it was made of.
+TEST_F(CaptureLinkTest, StopDuringAFastReplayKeepsEveryRowOnItsFrame) {
+    std::vector<Bytes> frames;
+    for (uint32_t n = 1; n <= 100000; ++n) frames.push_back(NumberedFrame(n));
+    Start(frames, std::vector<uint32_t>(frames.size(), 0), true);
+    // As in the window: as many slots as the row limit (MaxScreenRows).
+    ASSERT_EQ(buffer.AllocateBuffer(view->config().maxScreenRows, &window), 0);
+    view->CaptureToScreen();
+    ASSERT_EQ(link->Bind("replay0"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return buffer.count() > 2000; }));
+    view->StopCapture();
+    const uint64_t stored = buffer.count();
+    ASSERT_LT(stored, 100000u) << "the replay ended before Stop; nothing was tested";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(buffer.count(), stored);
+    view->rows().Apply(nullptr);
+    ASSERT_GT(view->rows().RootRows(), 0u);
+    int wrong = 0;
+    for (uint32_t r = 0; r < view->rows().RootRows(); ++r) {
+        const RowHandle root = view->rows().Root(r);
+        char text[256];
+        view->rows().CopyText(root, text, sizeof text);
+        uint8_t data[1514];
+        uint32_t sequence = 0, timestamp = 0, length = sizeof data;
+        ASSERT_EQ(view->ReadFrame(view->rows().ItemData(root), &sequence, &timestamp, data, &length), 1);
+        wrong += sequence != std::strtoul(text, nullptr, 10);
+    }
+    EXPECT_EQ(wrong, 0) << "of " << view->rows().RootRows() << " rows";
+}
+
 // The state letter of a process in /proc ('Z' defunct), or 0 when it is gone.
 char ProcessState(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
