@@ -20,6 +20,7 @@
 #include "hex_view.h"
 #include "monitor_commands.h"
 #include "view_settings.h"
+#include "zephrane/unique_fd.h"
 
 namespace qmx {
 
@@ -33,44 +34,34 @@ std::string CaptionWith(const std::string &name) {
     return caption + " - [" + name + "]";
 }
 
-// A file opened for reading, closed with its scope.
-struct ReadFd {
-    explicit ReadFd(const std::string &path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadFd() {
-        if (fd >= 0) close(fd);
+// Up to size bytes of fd; fewer only at the end of the file; -1 on an error.
+ssize_t ReadUpTo(int fd, uint8_t *out, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, out + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
     }
-    ReadFd(const ReadFd &) = delete;
-    ReadFd &operator=(const ReadFd &) = delete;
-    // Up to size bytes; fewer only at the end of the file; -1 on an error.
-    ssize_t Fill(uint8_t *out, size_t size) const {
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(fd, out + got, size - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return -1;
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
-        return static_cast<ssize_t>(got);
-    }
-    int fd;
-};
+    return static_cast<ssize_t>(got);
+}
 
 // Whether two files hold the same bytes (or are one file); false when
 // either cannot be read.
 bool SameContents(const std::string &a, const std::string &b) {
-    const ReadFd first(a);
-    const ReadFd second(b);
+    const zephrane::UniqueFd first(open(a.c_str(), O_RDONLY | O_CLOEXEC));
+    const zephrane::UniqueFd second(open(b.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat sa {};
     struct stat sb {};
-    if (first.fd < 0 || second.fd < 0 || fstat(first.fd, &sa) != 0 || fstat(second.fd, &sb) != 0) return false;
+    if (!first || !second || fstat(first.get(), &sa) != 0 || fstat(second.get(), &sb) != 0) return false;
     if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
     if (sa.st_size != sb.st_size) return false;
     static constexpr size_t kBlock = 65536;
     std::vector<uint8_t> left(kBlock), right(kBlock);
     for (;;) {
-        const ssize_t n = first.Fill(left.data(), kBlock);
-        if (n < 0 || second.Fill(right.data(), kBlock) != n) return false;
+        const ssize_t n = ReadUpTo(first.get(), left.data(), kBlock);
+        if (n < 0 || ReadUpTo(second.get(), right.data(), kBlock) != n) return false;
         if (n == 0) return true;
         if (std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) != 0) return false;
     }
