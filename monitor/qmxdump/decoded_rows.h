@@ -12,8 +12,8 @@
 #include "content_filter.h"
 #include "dump_options.h"
 #include "json_rows.h"
-#include "row_recording.h"
 #include "parser_table.h"
+#include "row_recording.h"
 #include "text_output.h"
 
 namespace qmx::dump {
