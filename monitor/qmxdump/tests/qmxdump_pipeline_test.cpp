@@ -323,6 +323,34 @@ TEST_F(QmxdumpPipeline, JsonLinesValidateAgainstTheSchema) {
     EXPECT_NE(json.find("USER \\u00c3(\\u00ffx\xE2\x82\xAC"), std::string::npos) << json.substr(0, 400);
 }
 
+TEST_F(QmxdumpPipeline, EachLayerNamesItsDecoderLevelAndPlace) {
+    if (!HaveProgram("jq")) GTEST_SKIP() << "jq is not installed (scripts/install-deps.sh)";
+    const std::string ethernet = "[\"Ethernet - Ethernet Protocol\",1,0,14]";
+    const std::string ip = "[\"IP - Internet Protocol\",3,14,20]";
+    const std::string tcp = "[\"TCP - Transmission Control Protocol\",4,34,40]";
+    const std::string http = "[\"HTTP - HyperText Transfer Protocol\",5,74,0]";
+    struct Case {
+        std::vector<std::string> options;
+        std::string layers;  // of the sample's frame 13, a TCP SYN to port 80
+    } cases[] = {
+        {{}, "[" + ethernet + "," + ip + "," + tcp + "," + http + "]"},
+        {{"--levels", "1101"}, "[" + ethernet + "," + tcp + "," + http + "]"},
+        {{"--levels", "0"}, "[" + ip + "," + tcp + "," + http + "]"},
+        {{"--protocol", "TCP - Transmission Control Protocol"}, "[" + tcp + "]"},
+    };
+    const std::string output = registry_.file("layers.json");
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"--json", "--frames", "13"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(mixed_);
+        ASSERT_EQ(RunQmxdump(registry_, args, output).status, 0);
+        Outcome layers = RunProgram(registry_, {"/bin/sh", "-c",
+                                                "exec jq -c '[.layers[] | [.decoder, .level, .offset, .length]]' \"$0\"",
+                                                output});
+        EXPECT_EQ(layers.out, c.layers + "\n") << ::testing::PrintToString(c.options);
+    }
+}
+
 TEST_F(QmxdumpPipeline, ThreeThreadsWriteWhatOneThreadWrites) {
     // Enough frames for many batches and output blocks to go round.
     const std::string big = registry_.file("big.pcap");
