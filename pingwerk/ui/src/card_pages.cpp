@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include "about_dialog.h"
+#include "destination_box.h"
 #include "dialog_units.h"
 #include "help_window.h"
 
@@ -72,12 +73,11 @@ ChangeIpPageWidget::ChangeIpPageWidget(AdapterTable &table, const CardServices &
     PlaceCardRows(du, this, card_, address_, netmask_);
     du.place(new QLabel(tr("New IP number"), this), 0, 8, 42, 60, 8);
     newAddress_ = du.place(new QComboBox(this), 1021, 70, 40, 70, 12);
-    newAddress_->setEditable(true);
-    newAddress_->lineEdit()->setMaxLength(static_cast<int>(kNewAddressLimit));
+    MakeEditable(newAddress_, static_cast<int>(kNewAddressLimit));
     dhcp_ = du.place(new QCheckBox(tr("DHCP"), this), 1032, 150, 41, 50, 10);
     du.place(new QLabel(tr("New netmask"), this), 0, 8, 59, 60, 8);
     newNetmask_ = du.place(new QComboBox(this), 1023, 70, 57, 70, 12);
-    newNetmask_->setEditable(true);
+    MakeEditable(newNetmask_);
     for (const char *mask : kNetmaskChoices) {
         newNetmask_->addItem(QString::fromLatin1(mask));
     }

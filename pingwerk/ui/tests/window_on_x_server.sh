@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The pingwerk window on a real X server (Xvfb), driven as a person would with
-# xdotool: type a destination on the Ping page, click Start, let replies come,
-# click Stop; run a traceroute; walk through the five tabs with the keyboard;
+# xdotool: on the Ping page type a destination over a history entry that
+# begins with it, click Start, let replies come, click Stop; run a traceroute
+# the same way; walk through the five tabs with the keyboard;
 # close with SIGTERM as with the close box. The program runs in namespace A of
 # a lab A - R - B; the screenshots land in build-test/screenshots/.
 # Usage: window_on_x_server.sh PINGWERK ZREG SCREENSHOT_DIR. Exit 77: skipped.
@@ -64,6 +65,12 @@ export ZEPHRANE_NBT_CACHE=$work/nbt-names
 export LSAN_OPTIONS=suppressions=$(dirname "$0")/lsan.supp
 chmod 700 "$work"
 mkdir -p "$shots"
+
+# Histories whose entry begins with the address typed below: a box that
+# completed 10.77.2.2 from them would ping and trace R's 10.77.2.254 instead.
+history_key='HKLM\SOFTWARE\Zephrane\Apps\PINGWERK'
+"$zreg" set "$history_key\PingIP" 0000 10.77.2.254 >/dev/null
+"$zreg" set "$history_key\TraceIP" 0000 10.77.2.254 >/dev/null
 
 in_a() { ip netns exec "$A" "$@"; }
 # Echo requests that reached B so far (the InEchos counter of its ICMP).
@@ -140,6 +147,8 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=
 (( status == 0 )) || { cat "$work/app.log"; fail "pingwerk ended with $status"; }
-[[ $("$zreg" get 'HKLM\SOFTWARE\Zephrane\Apps\PINGWERK\PingIP' 0000) == 10.77.2.2 ]] || fail "PingIP not saved"
-[[ $("$zreg" get 'HKLM\SOFTWARE\Zephrane\Apps\PINGWERK\TraceIP' 0000) == 10.77.2.2 ]] || fail "TraceIP not saved"
+for history in PingIP TraceIP; do
+  [[ $("$zreg" get "$history_key\\$history" 0000) == 10.77.2.2 ]] || fail "$history not saved"
+  [[ $("$zreg" get "$history_key\\$history" 0001) == 10.77.2.254 ]] || fail "$history lost its older entry"
+done
 echo "ok: screenshots in $shots"

@@ -31,6 +31,7 @@
 #include "main_window.h"
 #include "name_reply.h"
 #include "ping_page_widget.h"
+#include "trace_page_widget.h"
 #include "pingwerk/history.h"
 #include "temp_registry.h"
 #include "zephrane/registry.h"
@@ -72,7 +73,11 @@ struct FakeNames {
         WriteNameTable({name}, reply);
         return kNameClientOk;
     }
-    static uint32_t Parse(void *, const char *) { return 0; }
+    std::vector<std::string> parsed; // the address texts Refresh parsed
+    static uint32_t Parse(void *context, const char *text) {
+        static_cast<FakeNames *>(context)->parsed.emplace_back(text);
+        return 0;
+    }
     NameClient client() { return NameClient{this, Request, Parse}; }
 };
 
@@ -349,6 +354,62 @@ TEST_F(WindowTest, NbtPageAsksForTheLocalTableOnceAndTheRemoteChoiceEmptiesTheLi
     QTest::mouseClick(Control<QPushButton>(2, 1039), Qt::LeftButton);
     EXPECT_EQ(Control<QLineEdit>(2, 1025)->text(), "Invalid IP number specified");
 }
+
+// An editable drop-down list with a history entry that begins with the
+// typed text: the box keeps what was typed, and Return uses it.
+struct TypedOverHistoryCase {
+    int tab;
+    int box;
+    const char *history; // subkey of the entry, "PingIP" or "TraceIP"
+};
+
+class TypingOverHistory : public WindowTest, public ::testing::WithParamInterface<TypedOverHistoryCase> {};
+
+TEST_P(TypingOverHistory, KeepsTheTypedTextWithoutCompletingIt) {
+    const TypedOverHistoryCase &c = GetParam();
+    reg::Key key;
+    ASSERT_EQ(reg::CreateKey(std::string(kApplicationKey) + "\\" + c.history, key), reg::REG_OK);
+    ASSERT_EQ(reg::WriteString(key, "0000", "10.91.3.254"), reg::REG_OK);
+    icmp->Script(std::vector<ScriptedAnswer>(4, ScriptedAnswer{1, IP_SUCCESS, 999}));
+    Open();
+    window->Tabs()->setCurrentIndex(c.tab);
+    if (c.tab == 2) {
+        QTest::mouseClick(Control<QRadioButton>(2, 1043), Qt::LeftButton); // "Remote Machine Name Table"
+    }
+    auto *box = Control<QComboBox>(c.tab, c.box);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 1);
+    box->setFocus();
+    QTest::keyClicks(box, "10.91.3.2");
+    EXPECT_EQ(box->currentText().toStdString(), "10.91.3.2");
+    EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), "");
+    QTest::keyClick(box, Qt::Key_Return);
+    const uint32_t typed = pingwerk::testing::Ip("10.91.3.2");
+    switch (c.tab) {
+    case 0:
+        EXPECT_EQ(window->PingPage()->Logic().Job().destination.load(), typed);
+        EXPECT_TRUE(WaitFor([&] { return !icmp->Sent().empty(); }));
+        EXPECT_EQ(icmp->Sent().at(0).destination, typed);
+        QTest::mouseClick(Control<QPushButton>(0, 1008), Qt::LeftButton);
+        break;
+    case 1:
+        EXPECT_EQ(window->TracePage()->Logic().Job().destination.load(), typed);
+        QTest::mouseClick(Control<QPushButton>(1, 1036), Qt::LeftButton);
+        break;
+    default:
+        EXPECT_EQ(names.parsed, std::vector<std::string>{"10.91.3.2"});
+        break;
+    }
+    SaveScreenshot(("typed-over-history-" + std::to_string(c.tab)).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, TypingOverHistory,
+                         ::testing::Values(TypedOverHistoryCase{0, 1000, "PingIP"},
+                                           TypedOverHistoryCase{1, 1000, "TraceIP"},
+                                           TypedOverHistoryCase{2, 1044, "PingIP"}),
+                         [](const ::testing::TestParamInfo<TypedOverHistoryCase> &param) {
+                             return "Tab" + std::to_string(param.param.tab);
+                         });
 
 // Two cards: eth0 with a static address, eth1 managed by DHCP with a lease.
 void AddTwoCards(pingwerk::testing::FakeCards &cards) {
