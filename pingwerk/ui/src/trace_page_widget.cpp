@@ -63,8 +63,15 @@ void TracePageWidget::Start() {
 }
 
 void TracePageWidget::SetRunning(bool running) {
-    start_->setEnabled(!running);
-    cancel_->setEnabled(running);
+    // The button that goes takes the focus with it to the one that comes,
+    // rather than letting it leave the page.
+    QPushButton *const coming = running ? cancel_ : start_;
+    QPushButton *const going = running ? start_ : cancel_;
+    coming->setEnabled(true);
+    if (going->hasFocus()) {
+        coming->setFocus(Qt::OtherFocusReason);
+    }
+    going->setEnabled(false);
 }
 
 } // namespace pingwerk::ui

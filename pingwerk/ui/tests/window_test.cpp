@@ -20,9 +20,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_cards.h"
@@ -410,6 +413,53 @@ INSTANTIATE_TEST_SUITE_P(Boxes, TypingOverHistory,
                          [](const ::testing::TestParamInfo<TypedOverHistoryCase> &param) {
                              return "Tab" + std::to_string(param.param.tab);
                          });
+
+// A click on Start disables it: the focus goes to the button that ends the
+// run, and back to Start when the run is over, never out of the page.
+struct FocusAfterStartCase {
+    int tab;
+    int start, end; // Start, and Stop or Cancel
+};
+
+std::string FocusName() {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus == nullptr ? "nothing" : focus->objectName().toStdString();
+}
+
+class FocusAfterStart : public WindowTest, public ::testing::WithParamInterface<FocusAfterStartCase> {};
+
+TEST_P(FocusAfterStart, StaysInThePage) {
+    const FocusAfterStartCase &c = GetParam();
+    std::atomic<bool> answer{false}; // the first request is on the wire until the test lets it come back
+    ScriptedAnswer held{1, IP_SUCCESS, 900};
+    held.during = [&answer] {
+        while (!answer.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    icmp->Script({held});
+    Open();
+    window->Tabs()->setCurrentIndex(c.tab);
+    if (c.tab == 0) {
+        QTest::mouseClick(Control<QRadioButton>(0, 1010), Qt::LeftButton); // one request
+    }
+    auto *box = Control<QComboBox>(c.tab, 1000);
+    box->setFocus();
+    QTest::keyClicks(box, "10.77.2.2");
+    auto *start = Control<QPushButton>(c.tab, c.start);
+    auto *end = Control<QPushButton>(c.tab, c.end);
+    QTest::mouseClick(start, Qt::LeftButton);
+    const bool running = WaitFor([&] { return end->isEnabled(); });
+    EXPECT_EQ(FocusName(), end->objectName().toStdString());
+    QTest::mouseClick(end, Qt::LeftButton);
+    answer = true;
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(WaitFor([&] { return start->isEnabled() && !end->isEnabled(); }));
+    EXPECT_EQ(FocusName(), start->objectName().toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FocusAfterStart,
+                         ::testing::Values(FocusAfterStartCase{0, 1005, 1008}, FocusAfterStartCase{1, 1005, 1036}));
 
 // Two cards: eth0 with a static address, eth1 managed by DHCP with a lease.
 void AddTwoCards(pingwerk::testing::FakeCards &cards) {
