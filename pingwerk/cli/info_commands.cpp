@@ -13,24 +13,13 @@
 #include "command_table.h"
 #include "name_service_client.h"
 #include "nbt_page.h"
+#include "shown_row.h"
 #include "system_cards.h"
 #include "vendor_table.h"
+#include "zephrane/terminal_text.h"
 
 namespace pingwerk::cli {
 namespace {
-
-// Names come from other machines: bytes that would steer a terminal are
-// shown as dots.
-std::string Printable(std::string_view text)
-{
-    std::string shown(text);
-    for (char &c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7F)
-            c = '.';
-    }
-    return shown;
-}
 
 AdapterTable &Adapters()
 {
@@ -148,7 +137,7 @@ int RunNbtCommand(std::span<char *const> args)
         page.Choose(NAME_CLIENT_REMOTE_TABLE);
     page.Refresh(what);
     for (const std::string &row : page.rows())
-        std::printf("%s\n", Printable(row).c_str());
+        std::printf("%s\n", ShownRow(row, zephrane::terminal::Utf8Locale()).c_str()); // names from other machines
     if (!page.status().empty()) {
         std::fprintf(stderr, "%s\n", page.status().c_str());
         return 1;

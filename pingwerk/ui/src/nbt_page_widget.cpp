@@ -11,6 +11,7 @@
 
 #include "dialog_units.h"
 #include "pingwerk/history.h"
+#include "shown_row.h"
 
 namespace pingwerk::ui {
 namespace {
@@ -100,7 +101,8 @@ void NbtPageWidget::ShowResult() {
     }
     SetColumns(names_, DialogUnits(font()), std::min(columns, 5));
     for (const std::string &row : rows) {
-        const QStringList fields = QString::fromLocal8Bit(row.data(), static_cast<qsizetype>(row.size())).split('\t');
+        // The names come from other machines: their controls show as dots.
+        const QStringList fields = QString::fromStdString(ShownRow(row, true)).split('\t');
         auto *item = new QTreeWidgetItem(names_, fields);
         item->setData(0, Qt::UserRole, QString::fromStdString(row));
     }

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -64,16 +65,22 @@ class QtEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment *const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // The NetBIOS name client of the tests: every request recorded, the local
-// table holding one workstation name.
+// table holding workstation names (one by default).
 struct FakeNames {
     std::vector<int> requests;
+    std::vector<std::string> workstations{"ZEPHRANE"};
     static int Request(void *context, int mode, uint32_t, std::span<uint8_t, kNameReplySize> reply) {
-        static_cast<FakeNames *>(context)->requests.push_back(mode);
-        NodeName name{};
-        std::memset(name.name, ' ', sizeof name.name);
-        std::memcpy(name.name, "ZEPHRANE", 8);
-        name.flags = 0x0400;
-        WriteNameTable({name}, reply);
+        auto *self = static_cast<FakeNames *>(context);
+        self->requests.push_back(mode);
+        std::vector<NodeName> table;
+        for (const std::string &workstation : self->workstations) {
+            NodeName name{};
+            std::memset(name.name, ' ', sizeof name.name);
+            std::memcpy(name.name, workstation.data(), std::min(workstation.size(), sizeof name.name));
+            name.flags = 0x0400;
+            table.push_back(name);
+        }
+        WriteNameTable(table, reply);
         return kNameClientOk;
     }
     std::vector<std::string> parsed; // the address texts Refresh parsed
@@ -356,6 +363,22 @@ TEST_F(WindowTest, NbtPageAsksForTheLocalTableOnceAndTheRemoteChoiceEmptiesTheLi
     EXPECT_EQ(names.requests.size(), 1u); // nothing sent before Refresh
     QTest::mouseClick(Control<QPushButton>(2, 1039), Qt::LeftButton);
     EXPECT_EQ(Control<QLineEdit>(2, 1025)->text(), "Invalid IP number specified");
+}
+
+TEST_F(WindowTest, ControlsOfRemoteNamesShowAsDots) {
+    // A stray C1 byte, C1 in UTF-8, a right-to-left override, an escape.
+    names.workstations = {"A\x9B" "1", "B\xC2\x9B" "2", "\xE2\x80\xAE" "C3", "D\x1B[2J4"};
+    Open();
+    auto *list = Control<QTreeWidget>(2, 1038);
+    ASSERT_TRUE(WaitFor([&] { return list->topLevelItemCount() == 4; }));
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        shown.append(list->topLevelItem(i)->text(2));
+    }
+    shown.sort();
+    EXPECT_EQ(shown.join(' ').toStdString(), ".C3 A.1 B.2 D.[2J4");
+    window->Tabs()->setCurrentIndex(2);
+    SaveScreenshot("nbt-remote-controls");
 }
 
 // An editable drop-down list with a history entry that begins with the
