@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "address_in_use.h"
+#include "host_address.h"
 #include "pingwerk/address.h"
 #include "pingwerk/icmp_status.h"
 
@@ -15,6 +16,8 @@ namespace {
 constexpr const char *kChangeSucceeded = "IP change succesful";
 constexpr const char *kChangeFailed = "IP change failed";
 constexpr const char *kChangeNotPermitted = "IP change failed: not permitted (needs CAP_NET_ADMIN)";
+constexpr const char *kInvalidAddress = "Invalid IP number";
+constexpr const char *kPartOutOfRange = "Invalid IP number: each part must be 0 to 255";
 // The mask given with address 0 when a card without a lease leaves its
 // static address for DHCP.
 constexpr uint32_t kClearAddressMask = 0xFF000000u;
@@ -93,16 +96,29 @@ void ChangeIpPage::OnChange()
     }
     // A text that names no address (a host name that does not resolve, or
     // 0.0.0.0) is refused like an empty one: it would take the card's
-    // address away instead of setting one.
+    // address away instead of setting one. A part above 255 would set
+    // another address than the one typed (999.93.0.9 as 231.93.0.9).
     const std::string newText = newAddress_.substr(0, kNewAddressLimit);
-    const uint32_t address = newText.empty() ? 0 : ParseAddress(newText);
-    if (address == 0) {
-        status_ = "Invalid IP number";
+    if (!DottedOctetsInRange(newText)) {
+        status_ = kPartOutOfRange;
         return;
     }
-    const uint32_t mask = newNetmask_.empty() ? 0 : ParseAddress(newNetmask_);
-    if (mask == 0) {
+    const uint32_t address = newText.empty() ? 0 : ParseAddress(newText);
+    if (address == 0) {
+        status_ = kInvalidAddress;
+        return;
+    }
+    // The mask must be one the stack takes: leading ones.
+    const uint32_t mask = newNetmask_.empty() || !DottedOctetsInRange(newNetmask_) ? 0 : ParseAddress(newNetmask_);
+    if (mask == 0 || PrefixOfMask(mask) < 0) {
         status_ = "Invalid net mask";
+        return;
+    }
+    if (!IsUnicastHostAddress(address, mask)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s: %s is not a unicast host address", kInvalidAddress,
+                      FormatAddress(address).text);
+        status_ = text;
         return;
     }
     SetStaticAddress(chosen, newText, address, mask);

@@ -10,6 +10,7 @@
 #include "change_ip_page.h"
 #include "fake_cards.h"
 #include "fake_icmp.h"
+#include "pingwerk/address.h"
 
 namespace pingwerk {
 namespace {
@@ -101,7 +102,27 @@ TEST_F(ChangeIpPageTest, RefusedBeforeAnythingIsDone)
         {"eth0", false, "10.0.0.9", "", "Invalid net mask"},
         {"eth0", false, "0.0.0.0", "255.0.0.0", "Invalid IP number"},
         {"eth0", false, "10.0.0.9", "0.0.0.0", "Invalid net mask"},
+        // Parts above 255 would be cut to their low 8 bits (231.93.0.9).
+        {"eth0", false, "999.93.0.9", "255.255.255.0", "Invalid IP number: each part must be 0 to 255"},
+        {"eth0", false, "10.0.0.256", "255.255.255.0", "Invalid IP number: each part must be 0 to 255"},
+        {"eth0", false, "10.0.0.9", "255.255.256.0", "Invalid net mask"},
+        {"eth0", false, "10.0.0.9", "255.0.255.0", "Invalid net mask"}, // not leading ones
+        // Addresses that are no unicast host's.
+        {"eth0", false, "0.1.2.3", "255.0.0.0", "Invalid IP number: 0.1.2.3 is not a unicast host address"},
+        {"eth0", false, "127.0.0.9", "255.0.0.0", "Invalid IP number: 127.0.0.9 is not a unicast host address"},
+        {"eth0", false, "224.0.0.5", "255.255.255.0", "Invalid IP number: 224.0.0.5 is not a unicast host address"},
+        {"eth0", false, "239.93.0.9", "255.255.255.0", "Invalid IP number: 239.93.0.9 is not a unicast host address"},
+        {"eth0", false, "240.0.0.1", "255.255.255.0", "Invalid IP number: 240.0.0.1 is not a unicast host address"},
+        {"eth0", false, "255.255.255.255", "255.255.255.0",
+         "Invalid IP number: 255.255.255.255 is not a unicast host address"},
+        {"eth0", false, "10.0.0.255", "255.255.255.0", "Invalid IP number: 10.0.0.255 is not a unicast host address"},
+        {"eth0", false, "10.0.255.255", "255.255.0.0", "Invalid IP number: 10.0.255.255 is not a unicast host address"},
+        {"eth0", false, "loopback.test", "255.0.0.0", "Invalid IP number: 127.0.0.1 is not a unicast host address"},
     };
+    // A name that resolves to the loopback is refused as its address is.
+    static constexpr NameResolver kResolver{[](const char *) { return Ip("127.0.0.1"); },
+                                            [](uint32_t, char *, size_t) { return false; }};
+    SetNameResolver(&kResolver);
     for (const Case &c : cases) {
         Choose(c.card);
         page_.OnDhcpChecked(c.dhcp);
@@ -109,8 +130,31 @@ TEST_F(ChangeIpPageTest, RefusedBeforeAnythingIsDone)
         page_.OnChange();
         EXPECT_EQ(page_.status(), c.status) << c.address << " " << c.mask;
     }
+    SetNameResolver(nullptr);
     EXPECT_TRUE(cards_.calls.empty());
     EXPECT_TRUE(icmp_.Sent().empty());
+}
+
+TEST_F(ChangeIpPageTest, HostAddressesAtTheEdgesAreSet)
+{
+    struct Case {
+        const char *address, *mask;
+    };
+    const Case cases[] = {
+        {"10.0.0.255", "255.255.0.0"},     // not the broadcast address of a /16
+        {"10.0.0.7", "255.255.255.254"},   // a /31 has none
+        {"10.0.0.255", "255.255.255.255"}, // nor has a /32
+        {"223.255.255.1", "255.255.255.0"}, // the last of class C
+        {"1.0.0.1", "255.0.0.0"},
+    };
+    page_.OnPingFirstChecked(false);
+    for (const Case &c : cases) {
+        Choose("eth0");
+        Type(c.address, c.mask);
+        page_.OnChange();
+        EXPECT_EQ(page_.status(), "IP change succesful") << c.address << " " << c.mask;
+        EXPECT_EQ(page_.address(), c.address);
+    }
 }
 
 TEST_F(ChangeIpPageTest, SameAddressIsNotPinged)

@@ -1,7 +1,7 @@
 // cards_live_test.cpp - Card Info and Change IP address from the command
 // line against real interfaces in namespaces of the test's own: a static
-// card (gateway, an answering address refused, a free one set and stored,
-// no CAP_NET_ADMIN), and a card leased by dhclient from dnsmasq (the DHCP
+// card (gateway, an answering address refused, addresses no host may have
+// refused, a free one set and stored, no CAP_NET_ADMIN), and a card leased by dhclient from dnsmasq (the DHCP
 // server shown, back to DHCP, a static address replacing the lease).
 #include <gtest/gtest.h>
 
@@ -109,6 +109,25 @@ TEST_F(CardsLiveTest, StaticCard)
     EXPECT_EQ(exit, 1);
     EXPECT_NE(out.find("Pinging ...\nReply received, can't change number\n"), std::string::npos) << out;
     EXPECT_NE(ClientAddresses().find("10.67.0.2/24"), std::string::npos);
+
+    // Addresses no card may have: refused with a message, nothing changed.
+    struct Refused {
+        const char *address, *mask, *status;
+    };
+    const Refused refused[] = {
+        {"999.93.0.9", "255.255.255.0", "Invalid IP number: each part must be 0 to 255\n"},
+        {"231.93.0.9", "255.255.255.0", "Invalid IP number: 231.93.0.9 is not a unicast host address\n"},
+        {"127.0.0.9", "255.0.0.0", "Invalid IP number: 127.0.0.9 is not a unicast host address\n"},
+        {"10.67.0.255", "255.255.255.0", "Invalid IP number: 10.67.0.255 is not a unicast host address\n"},
+    };
+    for (const Refused &r : refused) {
+        out = Pingwerk({"--change-ip", "vcli", r.address, r.mask, "--no-ping"}, &exit);
+        EXPECT_EQ(exit, 1) << r.address;
+        EXPECT_NE(out.find(r.status), std::string::npos) << out;
+        const std::string addresses = ClientAddresses();
+        EXPECT_NE(addresses.find("10.67.0.2/24"), std::string::npos) << r.address << ": " << addresses;
+        EXPECT_EQ(addresses.find(std::string(r.address) + "/"), std::string::npos) << r.address << ": " << addresses;
+    }
 
     // A card without a DHCP client cannot go back to DHCP.
     out = Pingwerk({"--change-ip", "vcli", "--dhcp"}, &exit);
