@@ -7,8 +7,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "veth_lab.h"
 #include "zephrane/registry.h"
@@ -195,6 +197,41 @@ TEST_F(CardsLiveTest, LeasedCard)
     EXPECT_NE(out.find("Card: vcli (veth) *\n"), std::string::npos) << out;
     EXPECT_NE(out.find("IP change succesful\nIP and netmask: 10.67.0.5"), std::string::npos) << out;
     EXPECT_EQ(ClientAddresses().find("10.67.0.20/"), std::string::npos);
+}
+
+TEST_F(CardsLiveTest, RenewalThatTimesOutStaysFailed)
+{
+    StartDhcpServer();
+    const std::string d = dir_.path();
+    int exit = -1;
+    std::string out = InClient({"dhclient", "-1", "-lf", d + "/leases/dhclient.vcli.leases", "-pf",
+                                d + "/run/dhclient.vcli.pid", VethLab::kClientLink},
+                               &exit);
+    ASSERT_EQ(exit, 0) << out;
+    ASSERT_NE(ClientAddresses().find("inet 10.67.0.5"), std::string::npos);
+
+    // The server goes away: the lease is given back, the renewal finds
+    // nobody within its time limit and fails. The output goes to a file, so
+    // that the test goes on as soon as pingwerk ends, whatever it left behind.
+    dnsmasq_.Stop(SIGTERM, 5000);
+    out = InClient({"sh", "-c", "\"$0\" --change-ip vcli --dhcp >\"$1\" 2>&1; echo $?", PingwerkProgram(),
+                    d + "/change.out"});
+    EXPECT_EQ(out, "1\n");
+    std::ostringstream change;
+    change << std::ifstream(d + "/change.out").rdbuf();
+    EXPECT_NE(change.str().find("IP change failed\n"), std::string::npos) << change.str();
+
+    // It comes back: nothing the failed renewal started may take a lease now.
+    StartDhcpServer();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    std::string addresses;
+    while (std::chrono::steady_clock::now() < deadline) {
+        addresses = ClientAddresses();
+        if (addresses.find("inet 10.67.0.") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(addresses.find("inet 10.67.0."), std::string::npos) << "an address came after the failure: " << addresses;
 }
 
 } // namespace
