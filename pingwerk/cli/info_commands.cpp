@@ -81,6 +81,8 @@ int RunCardsCommand(std::span<char *const> args)
         std::printf("  DHCP server: %s\n", f.dhcpServer.c_str());
         std::printf("  Gateway: %s\n", f.gateway.c_str());
     }
+    if (const std::string more = page.moreAdapters(); !more.empty())
+        std::printf("\n%s\n", more.c_str());
     return 0;
 }
 
@@ -92,10 +94,11 @@ int RunChangeIpCommand(std::span<char *const> args)
         std::fprintf(stderr, "pingwerk: --change-ip CARD ADDRESS MASK [--no-ping] | CARD --dhcp\n");
         return kUsageExit;
     }
-    CardServices services = SystemCardServices();
-    services.statusShown = PrintStatus;
-    ChangeIpPage page(Adapters(), services);
+    ChangeIpPage page(Adapters(), SystemCardServices());
     page.Initialise();
+    ChangeProgress progress;
+    progress.statusShown = PrintStatus;
+    page.ShowProgressIn(progress);
     const int item = ItemOfInterface(page.cards(), args[0]);
     if (item < 0) {
         std::fprintf(stderr, "pingwerk: no adapter %s; the adapters are:\n", args[0]);

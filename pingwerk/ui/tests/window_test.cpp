@@ -523,6 +523,26 @@ TEST_F(WindowTest, CardInfoShowsTheChosenCard) {
     SaveScreenshot("card-info");
 }
 
+TEST_F(WindowTest, CardInfoSaysHowManyAdaptersTheListCannotHold) {
+    AddTwoCards(*cards);
+    for (uint32_t index = 10; index < 20; ++index) {
+        pingwerk::testing::FakeInterface more = cards->interfaces.front();
+        more.record.index = index;
+        more.record.hardwareAddress[5] = static_cast<uint8_t>(index);
+        more.record.description = "veth" + std::to_string(index) + " (veth)";
+        more.addresses.clear();
+        cards->interfaces.push_back(more);
+    }
+    Open();
+    window->Tabs()->setCurrentIndex(4);
+    EXPECT_EQ(Control<QComboBox>(4, 1024)->count(), 10);
+    auto *more = window->Tabs()->widget(4)->findChild<QLabel *>("moreAdapters");
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return more->text() == "2 more adapters are not listed (the list holds 10)"; }))
+        << more->text().toStdString();
+    SaveScreenshot("card-info-more-adapters");
+}
+
 TEST_F(WindowTest, ChangeIpMarksDhcpCardsAndReportsAMissingAddress) {
     AddTwoCards(*cards);
     Open();
@@ -535,7 +555,7 @@ TEST_F(WindowTest, ChangeIpMarksDhcpCardsAndReportsAMissingAddress) {
     EXPECT_FALSE(Control<QCheckBox>(3, 1032)->isEnabled()); // not managed by DHCP
     EXPECT_TRUE(Control<QCheckBox>(3, 1022)->isChecked());
     QTest::mouseClick(Control<QPushButton>(3, 1017), Qt::LeftButton);
-    EXPECT_EQ(Control<QLineEdit>(3, 1025)->text(), "Invalid IP number");
+    EXPECT_TRUE(WaitFor([&] { return Control<QLineEdit>(3, 1025)->text() == "Invalid IP number"; })); // off the window's thread
     card->setCurrentIndex(1);
     auto *dhcp = Control<QCheckBox>(3, 1032);
     EXPECT_TRUE(dhcp->isEnabled());
@@ -543,6 +563,50 @@ TEST_F(WindowTest, ChangeIpMarksDhcpCardsAndReportsAMissingAddress) {
     EXPECT_FALSE(Control<QComboBox>(3, 1021)->isEnabled()); // the "New" boxes go while DHCP is checked
     EXPECT_FALSE(Control<QComboBox>(3, 1023)->isEnabled());
     SaveScreenshot("change-ip");
+}
+
+TEST_F(WindowTest, ChangeWaitsOffTheWindowsThread) {
+    AddTwoCards(*cards);
+    cards->renewAddress = pingwerk::testing::Ip("10.1.0.60");
+    std::atomic<bool> renewing{false}, answer{false};
+    cards->duringRenew = [&] {
+        // The DHCP server takes its time: until the test lets it answer, 5 s at most.
+        renewing = true;
+        for (int i = 0; i < 500 && !answer; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        renewing = false;
+    };
+    Open();
+    window->Tabs()->setCurrentIndex(3);
+    auto *card = Control<QComboBox>(3, 1024);
+    card->setCurrentIndex(1); // eth1, which holds a lease
+    QTest::mouseClick(Control<QCheckBox>(3, 1032), Qt::LeftButton);
+    auto *change = Control<QPushButton>(3, 1017);
+    QTest::mouseClick(change, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return renewing.load(); }, 2000)) << "the click waited for the renewal";
+
+    // While the renewal waits: Change and the card list are disabled, the
+    // focus stays in the page, the status part says what is going on.
+    EXPECT_FALSE(change->isEnabled());
+    EXPECT_FALSE(card->isEnabled());
+    EXPECT_EQ(FocusName(), "id1025");
+    EXPECT_TRUE(WaitFor([&] { return window->StatusPart(0)->text() == "  Waiting for a DHCP lease for eth1 (e1000)..."; }))
+        << window->StatusPart(0)->text().toStdString();
+    SaveScreenshot("change-ip-waiting");
+    // Another tab answers at once.
+    QTabBar *strip = window->Tabs()->tabBar();
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->tabRect(4).center());
+    EXPECT_EQ(window->Tabs()->currentIndex(), 4);
+    EXPECT_TRUE(renewing.load());
+
+    answer = true;
+    ASSERT_TRUE(WaitFor([&] { return change->isEnabled(); }));
+    EXPECT_EQ(Control<QLineEdit>(3, 1025)->text(), "IP change succesful");
+    EXPECT_EQ(Control<QLineEdit>(3, 1020)->text(), "10.1.0.60");
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_EQ(cards->calls, (std::vector<std::string>{"release 3", "renew 3"}));
+    EXPECT_TRUE(WaitFor([&] { return window->StatusPart(0)->text() == "TCP/IP Utilities for Windows 95"; }));
 }
 
 TEST_F(WindowTest, AboutShowsItsLinesAndGivesTheFocusBack) {

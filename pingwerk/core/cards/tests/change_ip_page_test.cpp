@@ -48,6 +48,7 @@ protected:
         QueryAdapters(table_, cards_.services().source);
         QueryDhcp(table_, cards_.services().source);
         page_.Initialise();
+        page_.ShowProgressIn(cards_.progress());
     }
     // Chooses the card whose item begins with the text.
     void Choose(const char *prefix)
@@ -272,6 +273,46 @@ TEST_F(ChangeIpPageTest, BackToDhcp)
     EXPECT_EQ((std::vector<std::string>{"set 3", "renew 3"}), cards_.calls);
     EXPECT_EQ(cards_.sets.back().address, 0u);
     EXPECT_EQ(page_.status(), "IP change failed");
+}
+
+TEST_F(ChangeIpPageTest, ChangeShowsItsStepsInTheStatusBar)
+{
+    struct Case {
+        const char *card;
+        bool dhcp;
+        const char *address;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"eth1", true, "",
+         {"  Changing the address of eth1 (e1000)...", "  Releasing the DHCP lease of eth1 (e1000)...",
+          "  Waiting for a DHCP lease for eth1 (e1000)...", kIdleBanner}},
+        {"eth0", false, "10.0.0.9",
+         {"  Changing the address of eth0 (e1000)...", "  Pinging 10.0.0.9...", "  Setting 10.0.0.9 on eth0 (e1000)...",
+          kIdleBanner}},
+        {"eth0", false, "300.0.0.9", {"  Changing the address of eth0 (e1000)...", kIdleBanner}}, // refused
+    };
+    for (const Case &c : cases) {
+        StatusLine bar;
+        std::vector<std::string> texts;
+        bar.SetListener([](void *context, const std::string &text) {
+            static_cast<std::vector<std::string> *>(context)->push_back(text);
+        }, &texts);
+        ChangeProgress progress = cards_.progress();
+        progress.statusBar = &bar;
+        page_.ShowProgressIn(progress);
+        Choose(c.card);
+        page_.OnDhcpChecked(c.dhcp);
+        Type(c.address, "255.255.255.0");
+        ASSERT_TRUE(page_.BeginChange());
+        EXPECT_FALSE(bar.Idle()); // the change owns the status bar
+        page_.RunChange();
+        EXPECT_EQ(page_.status(), ""); // nothing shown before the change has finished
+        page_.FinishChange();
+        EXPECT_TRUE(bar.Idle());
+        EXPECT_EQ(texts, c.texts) << c.card << " " << c.address;
+        bar.SetListener(nullptr, nullptr);
+    }
 }
 
 TEST_F(ChangeIpPageTest, CardInfoFields)

@@ -161,6 +161,24 @@ TEST_F(CardsLiveTest, StaticCard)
     EXPECT_NE(ClientAddresses().find("10.67.0.9/16"), std::string::npos);
 }
 
+TEST_F(CardsLiveTest, MoreAdaptersThanTheListHolds)
+{
+    // vcli and five veth pairs: eleven adapters, one more than the list holds.
+    for (int pair = 0; pair < 5; ++pair)
+        ASSERT_EQ(RunCommand(lab_->InClient({"ip", "link", "add", "vx" + std::to_string(pair), "type", "veth", "peer",
+                                             "name", "vy" + std::to_string(pair)})),
+                  0);
+    int exit = -1;
+    const std::string cards = Pingwerk({"--cards"}, &exit);
+    EXPECT_EQ(exit, 0) << cards;
+    size_t listed = 0;
+    for (size_t at = cards.find("Card: "); at != std::string::npos; at = cards.find("Card: ", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 10u) << cards; // as many as the list holds
+    const std::string last = "\n\n1 more adapter is not listed (the list holds 10)\n";
+    EXPECT_TRUE(cards.ends_with(last)) << cards;
+}
+
 TEST_F(CardsLiveTest, LeasedCard)
 {
     StartDhcpServer();
