@@ -106,15 +106,7 @@ void PingPageWidget::Start() {
 }
 
 void PingPageWidget::SetRunning(bool running) {
-    // The button that goes takes the focus with it to the one that comes,
-    // rather than letting it leave the page.
-    QPushButton *const coming = running ? stop_ : start_;
-    QPushButton *const going = running ? start_ : stop_;
-    coming->setEnabled(true);
-    if (going->hasFocus()) {
-        coming->setFocus(Qt::OtherFocusReason);
-    }
-    going->setEnabled(false);
+    ShowRunning(start_, stop_, running);
 }
 
 } // namespace pingwerk::ui

@@ -63,15 +63,7 @@ void TracePageWidget::Start() {
 }
 
 void TracePageWidget::SetRunning(bool running) {
-    // The button that goes takes the focus with it to the one that comes,
-    // rather than letting it leave the page.
-    QPushButton *const coming = running ? cancel_ : start_;
-    QPushButton *const going = running ? start_ : cancel_;
-    coming->setEnabled(true);
-    if (going->hasFocus()) {
-        coming->setFocus(Qt::OtherFocusReason);
-    }
-    going->setEnabled(false);
+    ShowRunning(start_, cancel_, running);
 }
 
 } // namespace pingwerk::ui

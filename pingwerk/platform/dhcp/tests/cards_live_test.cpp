@@ -87,6 +87,20 @@ protected:
              "--pid-file=" + d + "/dnsmasq.pid"})));
     }
 
+    // The server starts and the machine's DHCP client takes a lease, as it
+    // would at start-up.
+    void TakeLease()
+    {
+        StartDhcpServer();
+        const std::string d = dir_.path();
+        int exit = -1;
+        const std::string out = InClient({"dhclient", "-1", "-lf", d + "/leases/dhclient.vcli.leases", "-pf",
+                                          d + "/run/dhclient.vcli.pid", VethLab::kClientLink},
+                                         &exit);
+        ASSERT_EQ(exit, 0) << out;
+        ASSERT_NE(ClientAddresses().find("inet 10.67.0.5"), std::string::npos) << ClientAddresses();
+    }
+
     TempDir dir_;
     std::unique_ptr<VethLab> lab_;
     ChildProcess dnsmasq_;
@@ -181,15 +195,9 @@ TEST_F(CardsLiveTest, MoreAdaptersThanTheListHolds)
 
 TEST_F(CardsLiveTest, LeasedCard)
 {
-    StartDhcpServer();
-    const std::string d = dir_.path();
+    ASSERT_NO_FATAL_FAILURE(TakeLease());
     int exit = -1;
-    // The machine's DHCP client takes a lease, as it would at start-up.
-    std::string out = InClient({"dhclient", "-1", "-lf", d + "/leases/dhclient.vcli.leases", "-pf",
-                                d + "/run/dhclient.vcli.pid", VethLab::kClientLink},
-                               &exit);
-    ASSERT_EQ(exit, 0) << out;
-    out = Pingwerk({"--cards"}, &exit);
+    std::string out = Pingwerk({"--cards"}, &exit);
     EXPECT_NE(out.find("  IP and netmask: 10.67.0.5"), std::string::npos) << out;
     EXPECT_NE(out.find("  DHCP server: 10.67.0.1\n"), std::string::npos) << out;
 
@@ -219,21 +227,15 @@ TEST_F(CardsLiveTest, LeasedCard)
 
 TEST_F(CardsLiveTest, RenewalThatTimesOutStaysFailed)
 {
-    StartDhcpServer();
+    ASSERT_NO_FATAL_FAILURE(TakeLease());
     const std::string d = dir_.path();
-    int exit = -1;
-    std::string out = InClient({"dhclient", "-1", "-lf", d + "/leases/dhclient.vcli.leases", "-pf",
-                                d + "/run/dhclient.vcli.pid", VethLab::kClientLink},
-                               &exit);
-    ASSERT_EQ(exit, 0) << out;
-    ASSERT_NE(ClientAddresses().find("inet 10.67.0.5"), std::string::npos);
 
     // The server goes away: the lease is given back, the renewal finds
     // nobody within its time limit and fails. The output goes to a file, so
     // that the test goes on as soon as pingwerk ends, whatever it left behind.
     dnsmasq_.Stop(SIGTERM, 5000);
-    out = InClient({"sh", "-c", "\"$0\" --change-ip vcli --dhcp >\"$1\" 2>&1; echo $?", PingwerkProgram(),
-                    d + "/change.out"});
+    const std::string out = InClient({"sh", "-c", "\"$0\" --change-ip vcli --dhcp >\"$1\" 2>&1; echo $?",
+                                      PingwerkProgram(), d + "/change.out"});
     EXPECT_EQ(out, "1\n");
     std::ostringstream change;
     change << std::ifstream(d + "/change.out").rdbuf();
