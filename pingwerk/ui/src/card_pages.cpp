@@ -236,11 +236,10 @@ void CardInfoPageWidget::ShowFields() {
     moreAdapters_->setText(Text(page_.moreAdapters()));
 }
 
-void CardInfoPageWidget::ShowHelp() { HelpWindow::ShowContents(window()); }
+void CardInfoPageWidget::ShowHelp() { ShowHelpContents(window()); }
 
 void CardInfoPageWidget::ShowAbout() {
-    AboutDialog about(this);
-    about.exec();
+    ShowAboutDialog(this);
     about_->setFocus();
 }
 
