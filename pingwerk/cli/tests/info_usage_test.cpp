@@ -89,9 +89,11 @@ TEST(PingwerkInfoForms, RemoteNamesShowTheirControlsAsDots)
         for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
             rows.push_back(out.substr(start, end - start));
         ASSERT_EQ(rows.size(), c.rows.size()) << c.locale << "\n" << out;
-        for (const std::string &begin : c.rows)
-            EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const std::string &row) { return row.starts_with(begin); }), 1)
+        for (const std::string &begin : c.rows) {
+            const auto begins = [&](const std::string &row) { return row.starts_with(begin); };
+            EXPECT_EQ(std::count_if(rows.begin(), rows.end(), begins), 1)
                 << c.locale << ": " << begin << " in\n" << out;
+        }
     }
 }
 

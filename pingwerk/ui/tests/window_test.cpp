@@ -555,7 +555,8 @@ TEST_F(WindowTest, ChangeIpMarksDhcpCardsAndReportsAMissingAddress) {
     EXPECT_FALSE(Control<QCheckBox>(3, 1032)->isEnabled()); // not managed by DHCP
     EXPECT_TRUE(Control<QCheckBox>(3, 1022)->isChecked());
     QTest::mouseClick(Control<QPushButton>(3, 1017), Qt::LeftButton);
-    EXPECT_TRUE(WaitFor([&] { return Control<QLineEdit>(3, 1025)->text() == "Invalid IP number"; })); // off the window's thread
+    // The change runs off the window's thread, its outcome comes a moment later.
+    EXPECT_TRUE(WaitFor([&] { return Control<QLineEdit>(3, 1025)->text() == "Invalid IP number"; }));
     card->setCurrentIndex(1);
     auto *dhcp = Control<QCheckBox>(3, 1032);
     EXPECT_TRUE(dhcp->isEnabled());
@@ -591,7 +592,8 @@ TEST_F(WindowTest, ChangeWaitsOffTheWindowsThread) {
     EXPECT_FALSE(change->isEnabled());
     EXPECT_FALSE(card->isEnabled());
     EXPECT_EQ(FocusName(), "id1025");
-    EXPECT_TRUE(WaitFor([&] { return window->StatusPart(0)->text() == "  Waiting for a DHCP lease for eth1 (e1000)..."; }))
+    const QString waiting = QStringLiteral("  Waiting for a DHCP lease for eth1 (e1000)...");
+    EXPECT_TRUE(WaitFor([&] { return window->StatusPart(0)->text() == waiting; }))
         << window->StatusPart(0)->text().toStdString();
     SaveScreenshot("change-ip-waiting");
     // Another tab answers at once.
