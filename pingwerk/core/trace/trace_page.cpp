@@ -1,8 +1,8 @@
 // trace_page.cpp - the handlers of the Traceroute page and its worker's life.
-#include "pingwerk/trace_page.h"
+#include "trace_page.h"
 
-#include "pingwerk/address.h"
-#include "pingwerk/history.h"
+#include "address.h"
+#include "history.h"
 
 namespace pingwerk {
 

@@ -1,5 +1,5 @@
 // autodial.cpp - switching the system's auto-dial off and back on.
-#include "pingwerk/autodial.h"
+#include "autodial.h"
 
 #include "zephrane/registry.h"
 

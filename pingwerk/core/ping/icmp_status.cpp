@@ -1,10 +1,10 @@
 // icmp_status.cpp - the table of ICMP status texts.
-#include "pingwerk/icmp_status.h"
+#include "icmp_status.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "pingwerk/icmp.h"
+#include "icmp.h"
 
 namespace pingwerk {
 namespace {

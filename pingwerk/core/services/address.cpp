@@ -1,6 +1,6 @@
 // address.cpp - dotted address texts, the numeric half of ParseAddress, and
 // masks as prefix lengths.
-#include "pingwerk/address.h"
+#include "address.h"
 
 #include "address_internal.h"
 

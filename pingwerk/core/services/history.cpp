@@ -1,5 +1,5 @@
 // history.cpp - destination histories in the registry.
-#include "pingwerk/history.h"
+#include "history.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "pingwerk/icmp.h"
-#include "pingwerk/output_pane.h"
-#include "pingwerk/page_support.h"
-#include "pingwerk/status_line.h"
+#include "icmp.h"
+#include "output_pane.h"
+#include "page_support.h"
+#include "status_line.h"
 
 namespace pingwerk {
 

@@ -4,9 +4,9 @@
 // undoes all three, in reverse.
 #pragma once
 
-#include "pingwerk/icmp.h"
-#include "pingwerk/page_support.h"
-#include "pingwerk/status_line.h"
+#include "icmp.h"
+#include "page_support.h"
+#include "status_line.h"
 
 namespace pingwerk {
 

@@ -1,8 +1,8 @@
 // ping_page.cpp - the handlers of the Ping page and its worker's life.
-#include "pingwerk/ping_page.h"
+#include "ping_page.h"
 
-#include "pingwerk/address.h"
-#include "pingwerk/history.h"
+#include "address.h"
+#include "history.h"
 
 namespace pingwerk {
 

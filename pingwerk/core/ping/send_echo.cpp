@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "pingwerk/address.h"
-#include "pingwerk/icmp_status.h"
-#include "pingwerk/ping.h"
+#include "address.h"
+#include "icmp_status.h"
+#include "ping.h"
 
 namespace pingwerk {
 

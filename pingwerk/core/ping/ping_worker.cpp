@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "pingwerk/address.h"
-#include "pingwerk/echo_run.h"
-#include "pingwerk/ping.h"
+#include "address.h"
+#include "echo_run.h"
+#include "ping.h"
 
 namespace pingwerk {
 namespace {

@@ -1,6 +1,6 @@
 // output_pane.cpp - the pane text and AppendOutput's rules: DC1, leading
 // backspaces, and the 8000/6000 trim.
-#include "pingwerk/output_pane.h"
+#include "output_pane.h"
 
 #include <algorithm>
 #include <cstdarg>

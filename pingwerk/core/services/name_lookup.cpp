@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "address_internal.h"
-#include "pingwerk/address.h"
+#include "address.h"
 
 namespace pingwerk {
 namespace {

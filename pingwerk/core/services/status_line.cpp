@@ -1,5 +1,5 @@
 // status_line.cpp - status part 0 and the idle flag.
-#include "pingwerk/status_line.h"
+#include "status_line.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "pingwerk/address.h"
-#include "pingwerk/icmp_status.h"
-#include "pingwerk/trace.h"
+#include "address.h"
+#include "icmp_status.h"
+#include "trace.h"
 
 namespace pingwerk {
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "icmp_packet.h"
-#include "pingwerk/icmp.h"
+#include "icmp.h"
 
 namespace pingwerk {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pingwerk/trace.h"
-#include "pingwerk/wake_event.h"
+#include "trace.h"
+#include "wake_event.h"
 
 namespace pingwerk {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pingwerk/ping.h"
-#include "pingwerk/wake_event.h"
+#include "ping.h"
+#include "wake_event.h"
 
 namespace pingwerk {
 

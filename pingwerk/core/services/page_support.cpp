@@ -1,5 +1,5 @@
 // page_support.cpp - the number fields of the pages.
-#include "pingwerk/page_support.h"
+#include "page_support.h"
 
 #include <cctype>
 

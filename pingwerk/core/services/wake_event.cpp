@@ -1,5 +1,5 @@
 // wake_event.cpp - the pulsed auto-reset event and the page worker thread.
-#include "pingwerk/wake_event.h"
+#include "wake_event.h"
 
 #include <system_error>
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "pingwerk/icmp.h"
+#include "icmp.h"
 
 namespace pingwerk::icmp {
 namespace {

@@ -3,9 +3,9 @@
 // probe fails, or Cancel is pressed (seen between hops).
 #include <cstring>
 
-#include "pingwerk/address.h"
-#include "pingwerk/echo_run.h"
-#include "pingwerk/trace.h"
+#include "address.h"
+#include "echo_run.h"
+#include "trace.h"
 
 namespace pingwerk {
 
