@@ -74,6 +74,11 @@ QMX_PLUGIN_EXPORT ParseStatus QmxParseDetailsVLAN(const uint8_t *frame, int32_t 
     return PARSE_OK;
 }
 
+QMX_PLUGIN_EXPORT ParseStatus QmxParseDetailsSVLAN(const uint8_t *frame, int32_t frameLength, int32_t offset,
+                                                  DetailLine **lines, int32_t *count) {
+    return QmxParseDetailsVLAN(frame, frameLength, offset, lines, count);
+}
+
 namespace {
 
 constexpr uint8_t kCustomerTag[] = {0x81, 0x00};
@@ -83,7 +88,7 @@ constexpr qmx::Declaration kDeclarations[] = {
     {"802.1Q - Virtual LAN Tag", kTagLevel, kCustomerTag, QMX_KEYSPACE_ETHERNET, kDetailLines,
      QmxParseSummaryVLAN, QmxParseDetailsVLAN},
     {"802.1ad - Service VLAN Tag", kTagLevel, kServiceTag, QMX_KEYSPACE_ETHERNET, kDetailLines,
-     QmxParseSummarySVLAN, QmxParseDetailsVLAN},
+     QmxParseSummarySVLAN, QmxParseDetailsSVLAN},
 };
 
 // Counts the registration calls: call n gives declaration n.
