@@ -23,7 +23,7 @@ ParseStatus ProgramSummary(const ProgramDecoder &program, const uint8_t *frame, 
     // record; a record behind it in the same segment goes back to the RPC
     // decoder.
     result->headerLength = frameLength - offset;
-    if (message.overTcp && message.recordEnd < frameLength && message.recordEnd > offset) {
+    if (message.overTcp && message.recordEnd < frameLength && message.recordEnd >= offset) {
         result->headerLength = static_cast<int32_t>(message.recordEnd - offset);
         HandOnToNextRecord(result);
     }

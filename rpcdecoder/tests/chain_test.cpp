@@ -171,11 +171,14 @@ TEST(QpdrpcChain, RecordsOverTcp) {
                                               "Record Mark : 00000028h  last fragment: 0  length: 40"}}},
         {"a header cut by the segment's end", {{std::vector<uint8_t>(whole.begin(), whole.begin() + cut), {}, ""}}},
     };
+    // Each case on a connection of its own (a client port of its own), as
+    // the plug-in remembers continued records per port pair.
+    uint16_t clientPort = 1000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        DecoderChain chain(qmx::testing::TransportChainWith({"qpdrpc"}));
+        ++clientPort;
         for (const Segment &segment : c.segments) {
-            std::vector<Row> rows = chain.Decode(qmx::testing::TcpFrame(1023, 111, segment.payload));
+            std::vector<Row> rows = Chain().Decode(qmx::testing::TcpFrame(clientPort, 111, segment.payload));
             EXPECT_EQ(UpperLayers(rows), segment.layers) << Dump(rows);
             if (segment.markLine.empty()) continue;
             auto rpc = FindLayer(rows, "RPC: Call");
@@ -187,7 +190,7 @@ TEST(QpdrpcChain, RecordsOverTcp) {
 }
 
 TEST(QpdrpcChain, RepliesOverTcpMatchTheirCallsByXid) {
-    DecoderChain chain(qmx::testing::TransportChainWith({"qpdrpc"}));
+    DecoderChain &chain = Chain();
     chain.Decode(qmx::testing::TcpFrame(1023, 111, Record(CallHeader(0x61, 100000, 2, 3).u32(100003).u32(2).u32(6).u32(0)).bytes()));
     std::vector<Row> rows = chain.Decode(qmx::testing::TcpFrame(111, 1023, Record(AcceptedReply(0x61).u32(2049)).bytes()));
     EXPECT_EQ(UpperLayers(rows), (std::vector<std::string>{"RPC: Reply Program: 100000 Proc: 3",
