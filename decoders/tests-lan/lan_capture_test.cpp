@@ -396,7 +396,12 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
         SCOPED_TRACE("frame " + std::to_string(i + 1));
         std::vector<Row> rows = chain.Decode(frames[i].bytes);
         std::set<std::string> texts;
-        for (const Row &row : rows) texts.insert(row.text);
+        for (const Row &row : rows) {
+            texts.insert(row.text);
+            // Our client's GETPORT call went out in two segments.
+            for (const char *part : {"Record continues in the next segment", "RPC: Record continued  "})
+                if (row.text.rfind(part, 0) == 0) seen[part]++;
+        }
         auto shown = [&](const std::string &line) {
             auto at = texts.lower_bound(line);
             return at != texts.end() && at->compare(0, line.size(), line) == 0;
@@ -407,6 +412,8 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
         }
     }
     // The capture holds every kind of layer the test set out to make.
+    EXPECT_EQ(seen["Record continues in the next segment"], 1);
+    EXPECT_EQ(seen["RPC: Record continued  "], 1);
     for (const char *kind : {"802.1Q", "802.1ad", "IPv6", "ICMPv6", "Hop-by-hop", "Dest", "Fragment", "Target",
                              "Prefix", "Transaction", "Record"})
         EXPECT_GE(seen[kind], 1) << kind;
