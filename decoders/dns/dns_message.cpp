@@ -37,6 +37,9 @@ std::optional<Placement> Place(const Style &style, const FrameReader &reader, in
     }
     if (!reader.has(offset, kPrefixLength + kHeaderLength)) return std::nullopt;
     uint16_t declared = *reader.u16be(offset);
+    // No message is shorter than its header: such a segment does not start
+    // with a length (it continues a message of an earlier segment).
+    if (declared < kHeaderLength) return std::nullopt;
     int32_t start = offset + kPrefixLength;
     int32_t end = std::min<int32_t>(start + declared, reader.length());
     return Placement{start, end, end, true, declared};

@@ -114,6 +114,8 @@ TEST(LanFrames, LayersOfEachFrame) {
          {"86DD", "IPv6  src: fe80::1  dest: fe80::2  prot: 6 ", tcpRow, queryRow}},
         {"a TCP segment too short for a DNS header", TcpDns({0, 33, 0x12, 0x34}),
          {"86DD", "IPv6  src: fe80::1  dest: fe80::2  prot: 6 ", tcpRow}},
+        {"a TCP segment whose length is below a DNS header's", TcpDns(Prefixed(kQuery, 11)),
+         {"86DD", "IPv6  src: fe80::1  dest: fe80::2  prot: 6 ", tcpRow}},
     };
     for (const LayerCase &c : cases) {
         SCOPED_TRACE(c.name);
