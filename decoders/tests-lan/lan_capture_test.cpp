@@ -313,8 +313,6 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
     const std::string why = qmx::testing::LabUnavailable(
         {"ip", "ethtool", "tcpdump", "tshark", "ping", "dig", "dnsmasq", "rpcinfo"});
     if (!why.empty()) GTEST_SKIP() << why;
-    const char *build = std::getenv("ZEPHRANE_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
     qmx::testing::NamespacePair pair("lan");
     ASSERT_TRUE(pair.error().empty()) << pair.error();
     for (const auto &[side, link] : {std::pair{pair.server(), "vsrv"}, std::pair{pair.client(), "vcli"}}) {
@@ -340,12 +338,12 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
     std::filesystem::create_directory(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     const std::string registry = "ZEPHRANE_REGISTRY=" + dir.file("registry.db");
-    ASSERT_EQ(qmx::testing::RunProgram({"env", registry, std::string(build) + "/bin/zreg", "set",
+    ASSERT_EQ(qmx::testing::RunProgram({"env", registry, ZREG_PATH, "set",
                                         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\DLLS\\Rpc32\\Mapperd", "ShutDown",
                                         "--dword", "0"}),
               0);
     qmx::testing::BackgroundProgram mapperd(
-        pair.InServer({"env", "XDG_RUNTIME_DIR=" + runtime, registry, std::string(build) + "/bin/mapperd"}),
+        pair.InServer({"env", "XDG_RUNTIME_DIR=" + runtime, registry, MAPPERD_PATH}),
         dir.file("mapperd.log"));
     qmx::testing::BackgroundProgram dnsmasq(
         pair.InServer({"dnsmasq", "-k", "--conf-file=/dev/null", "--port=53", "--listen-address=fd00::1",
