@@ -33,7 +33,8 @@ const std::vector<std::string> kFields = {
     "icmpv6.nd.na.flag.o", "icmpv6.opt.type", "icmpv6.opt.linkaddr", "icmpv6.nd.ra.cur_hop_limit",
     "icmpv6.nd.ra.router_lifetime", "icmpv6.nd.ra.reachable_time", "icmpv6.nd.ra.retrans_timer", "icmpv6.opt.prefix",
     "icmpv6.opt.prefix.length", "icmpv6.opt.prefix.valid_lifetime", "icmpv6.opt.prefix.preferred_lifetime",
-    "icmpv6.opt.mtu", "icmpv6.nd.rd.target_address", "icmpv6.rd.na.destination_address", "udp.srcport",
+    "icmpv6.opt.mtu", "icmpv6.nd.ra.flag", "icmpv6.nd.ra.flag.m", "icmpv6.nd.ra.flag.o", "icmpv6.opt.prefix.flag.l",
+    "icmpv6.opt.prefix.flag.a", "dns.qry.class", "dns.resp.class", "icmpv6.nd.rd.target_address", "icmpv6.rd.na.destination_address", "udp.srcport",
     "udp.dstport", "udp.length", "udp.checksum", "tcp.srcport", "tcp.dstport", "tcp.flags", "tcp.len", "dns.length",
     "dns.id", "dns.flags", "dns.count.queries", "dns.count.answers", "dns.count.auth_rr", "dns.count.add_rr",
     "dns.qry.name", "dns.qry.type", "dns.resp.name", "dns.resp.type", "dns.resp.ttl", "dns.a", "dns.aaaa",
@@ -88,6 +89,8 @@ const char *TypeName(unsigned type) {
 
 std::string TypeText(unsigned type) { return TypeName(type) ? TypeName(type) : std::to_string(type); }
 
+std::string ClassText(unsigned recordClass) { return recordClass == 1 ? "IN" : std::to_string(recordClass); }
+
 // The DNS lines every field of the message gives.
 void DnsLines(const Frame &t, std::vector<std::string> &want) {
     if (t.has("dns.length")) want.push_back(Format("Length         : %u", t.n("dns.length")));
@@ -102,11 +105,11 @@ void DnsLines(const Frame &t, std::vector<std::string> &want) {
     want.push_back(Format("Authority RRs  : %u", t.n("dns.count.auth_rr")));
     want.push_back(Format("Additional RRs : %u", t.n("dns.count.add_rr")));
     for (size_t i = 0; i < t.count("dns.qry.name"); ++i)
-        want.push_back(Format("Question       : %s  type: %s  class: IN", t.at("dns.qry.name", i).c_str(),
-                              TypeText(t.n("dns.qry.type", i)).c_str()));
+        want.push_back(Format("Question       : %s  type: %s  class: %s", t.at("dns.qry.name", i).c_str(),
+                              TypeText(t.n("dns.qry.type", i)).c_str(), ClassText(t.n("dns.qry.class", i)).c_str()));
     std::map<std::string, size_t> next; // per data field, the next value
     auto take = [&](const std::string &field) { return t.at(field, next[field]++); };
-    size_t ttl = 0;
+    size_t ttl = 0, opts = 0;
     const unsigned answers = t.n("dns.count.answers"), authority = t.n("dns.count.auth_rr");
     size_t names = 0;
     for (size_t i = 0; i < t.count("dns.resp.type"); ++i) {
@@ -120,12 +123,13 @@ void DnsLines(const Frame &t, std::vector<std::string> &want) {
                                             : t.at("dns.resp.name", names++);
         std::string line = section + name + "  type: " + TypeText(type);
         if (type == 41) {
+            ++opts; // tshark gives an OPT record no class
             line += Format("  UDP payload: %u  ext rcode: 0  version: %u  DO: %u", t.n("dns.rr.udp_payload_size"),
                            t.n("dns.resp.edns0_version"), t.n("dns.resp.z.do"));
             want.push_back(line); // the data length is checked as a prefix below
             continue;
         }
-        line += Format("  class: IN  TTL: %u  ", t.n("dns.resp.ttl", ttl++));
+        line += "  class: " + ClassText(t.n("dns.resp.class", i - opts)) + Format("  TTL: %u  ", t.n("dns.resp.ttl", ttl++));
         switch (type) {
         case 1: line += "address: " + PaddedIp(take("dns.a")); break;
         case 28: line += "address: " + take("dns.aaaa"); break;
@@ -166,6 +170,8 @@ void Icmpv6Lines(const Frame &t, std::vector<std::string> &want) {
                               t.n("icmpv6.nd.na.flag.s"), t.n("icmpv6.nd.na.flag.o")));
     if (t.has("icmpv6.nd.ra.cur_hop_limit")) {
         want.push_back(Format("Cur hop limit  : %u", t.n("icmpv6.nd.ra.cur_hop_limit")));
+        want.push_back(Format("Flags          : %02Xh  M: %u  O: %u", t.n("icmpv6.nd.ra.flag"),
+                              t.n("icmpv6.nd.ra.flag.m"), t.n("icmpv6.nd.ra.flag.o")));
         want.push_back(Format("Router lifetime: %u", t.n("icmpv6.nd.ra.router_lifetime")));
         want.push_back(Format("Reachable time : %u", t.n("icmpv6.nd.ra.reachable_time")));
         want.push_back(Format("Retrans timer  : %u", t.n("icmpv6.nd.ra.retrans_timer")));
@@ -178,8 +184,11 @@ void Icmpv6Lines(const Frame &t, std::vector<std::string> &want) {
                            " link address: " + Upper(t.at("icmpv6.opt.linkaddr", link++)));
     }
     for (size_t i = 0; i < t.count("icmpv6.opt.prefix"); ++i)
-        want.push_back(Format("Prefix         : %s/%u", t.at("icmpv6.opt.prefix", i).c_str(),
-                              t.n("icmpv6.opt.prefix.length", i)));
+        want.push_back(Format("Prefix         : %s/%u  L: %u  A: %u  valid: %u  preferred: %u",
+                              t.at("icmpv6.opt.prefix", i).c_str(), t.n("icmpv6.opt.prefix.length", i),
+                              t.n("icmpv6.opt.prefix.flag.l", i), t.n("icmpv6.opt.prefix.flag.a", i),
+                              t.n("icmpv6.opt.prefix.valid_lifetime", i),
+                              t.n("icmpv6.opt.prefix.preferred_lifetime", i)));
     for (size_t i = 0; i < t.count("icmpv6.opt.mtu"); ++i)
         want.push_back(Format("MTU            : %u", t.n("icmpv6.opt.mtu", i)));
 }
@@ -195,6 +204,8 @@ std::vector<std::string> Expected(const Frame &t) {
     for (size_t i = 0; i < t.count("vlan.id"); ++i) {
         want.push_back(Format("802.1Q  id: %u  priority: %u  DEI: %u  type: %04X", t.n("vlan.id", i),
                               t.n("vlan.priority", i), t.n("vlan.dei", i), t.n("vlan.etype", i)));
+        want.push_back(Format("Priority       : %u", t.n("vlan.priority", i)));
+        want.push_back(Format("DEI            : %u", t.n("vlan.dei", i)));
         want.push_back(Format("VLAN ID        : %u", t.n("vlan.id", i)));
         want.push_back(Format("Type           : %04Xh", t.n("vlan.etype", i)));
     }
@@ -240,6 +251,9 @@ std::vector<std::string> Expected(const Frame &t) {
     for (size_t i = 0; i < t.count("rpc.xid"); ++i) {
         bool call = t.n("rpc.msgtyp", i) == 0;
         want.push_back(Format(call ? "Transaction Id : %ul" : "Transaction Id: %ul", t.n("rpc.xid", i)));
+        if (i < t.count("rpc.procedure"))
+            want.push_back(Format(call ? "RPC: Call  Prog: %u  Procedure: %u" : "RPC: Reply Program: %u Proc: %u",
+                                  t.n("rpc.program", i), t.n("rpc.procedure", i)));
         if (i < t.count("rpc.fraglen"))
             want.push_back(Format("Record Mark : %08Xh  last fragment: %u  length: %u",
                                   (t.n("rpc.lastfrag", i) << 31) | t.n("rpc.fraglen", i), t.n("rpc.lastfrag", i),
