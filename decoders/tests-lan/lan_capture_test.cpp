@@ -20,6 +20,7 @@
 
 using namespace lan;
 using qmx::testing::Row;
+using Fields = qmx::testing::TsharkFields;
 
 namespace {
 
@@ -396,7 +397,7 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
     ASSERT_TRUE(error.empty()) << error;
     // Each segment on its own, as the decoders see it: no reassembly.
     const std::vector<Fields> fields =
-        ReadTsharkFields(capture, kFields, {"-o", "tcp.desegment_tcp_streams:FALSE", "-o", "rpc.desegment_rpc_over_tcp:FALSE",
+        qmx::testing::ReadTsharkFields(capture, kFields, {"-o", "tcp.desegment_tcp_streams:FALSE", "-o", "rpc.desegment_rpc_over_tcp:FALSE",
                                             "-o", "dns.desegment_dns_messages:FALSE", "-o", "ipv6.defragment:FALSE"},
                          dir.file("fields.txt"));
     ASSERT_EQ(fields.size(), frames.size());

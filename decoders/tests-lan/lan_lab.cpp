@@ -15,9 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "capture_lab.h"
@@ -120,34 +118,6 @@ std::string RpcOverTcp(const std::string &netns, const std::string &server) {
         if (!SendAll(fd.fd, tail) || !ReadRecord(fd.fd)) return "split GETPORT failed";
         return "";
     });
-}
-
-std::vector<Fields> ReadTsharkFields(const std::string &capture, const std::vector<std::string> &fields,
-                                     const std::vector<std::string> &options, const std::string &output) {
-    std::vector<std::string> argv = {"tshark", "-n", "-r", capture, "-T", "fields", "-E", "separator=\t",
-                                     "-E", "occurrence=a", "-E", "aggregator=\x1f"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    for (const std::string &field : fields) {
-        argv.push_back("-e");
-        argv.push_back(field);
-    }
-    std::vector<Fields> frames;
-    if (qmx::testing::RunProgram(argv, output) != 0) return frames;
-    std::ifstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        // tshark's own notes share the file; a frame's line has every cell.
-        if (static_cast<size_t>(std::count(line.begin(), line.end(), '\t')) != fields.size() - 1) continue;
-        Fields f;
-        std::stringstream cells(line);
-        for (const std::string &field : fields) {
-            std::string cell;
-            std::getline(cells, cell, '\t');
-            std::stringstream values(cell);
-            for (std::string value; std::getline(values, value, '\x1f');) f[field].push_back(value);
-        }
-        frames.push_back(std::move(f));
-    }
-    return frames;
 }
 
 } // namespace lan

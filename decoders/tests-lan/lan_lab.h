@@ -1,11 +1,9 @@
 // lan_lab.h - the traffic of the LAN capture test that no command-line tool
 // makes: frames sent by hand on an AF_PACKET socket inside a namespace (the
 // kernel here has no VLAN module), an ONC RPC client over TCP that puts two
-// records in one segment and splits one record over two, and the fields
-// tshark reads from a capture.
+// records in one segment and splits one record over two.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,10 +18,5 @@ bool SendFrames(const std::string &netns, const std::string &link, const std::ve
 // calls in one segment, then a GETPORT call written in two parts 200 ms
 // apart; reads the replies. Returns what failed, empty on success.
 std::string RpcOverTcp(const std::string &netns, const std::string &server);
-
-// Every value of each field tshark reads from each frame, in order.
-using Fields = std::map<std::string, std::vector<std::string>>;
-std::vector<Fields> ReadTsharkFields(const std::string &capture, const std::vector<std::string> &fields,
-                                     const std::vector<std::string> &options, const std::string &output);
 
 } // namespace lan
