@@ -92,16 +92,22 @@ Bytes Tagged(uint16_t vlan, Bytes frame) {
     return frame;
 }
 
+// The frames of a capture file.
+std::vector<Bytes> FramesOf(const std::string &path) {
+    std::vector<Bytes> frames;
+    CaptureReader reader;
+    std::string error;
+    EXPECT_EQ(reader.Open(path.c_str(), &error), 1) << error;
+    CaptureFrame frame;
+    while (reader.Next(&frame) == ReadStatus::Frame) frames.emplace_back(frame.data.begin(), frame.data.end());
+    return frames;
+}
+
 // The sample's frames, then frames the sample lacks: IPv6, VLAN tags,
 // several TCP flags, a 10.1.x network, and an FTP command whose text holds
 // bytes that are not UTF-8.
 std::vector<Bytes> MixedFrames() {
-    std::vector<Bytes> frames;
-    CaptureReader reader;
-    std::string error;
-    EXPECT_EQ(reader.Open(Sample("demo.pcap").c_str(), &error), 1) << error;
-    CaptureFrame frame;
-    while (reader.Next(&frame) == ReadStatus::Frame) frames.emplace_back(frame.data.begin(), frame.data.end());
+    std::vector<Bytes> frames = FramesOf(Sample("demo.pcap"));
     const uint8_t a[4] = {10, 1, 2, 3}, b[4] = {10, 1, 9, 9}, c[4] = {192, 168, 7, 1};
     const Bytes ftp = {'U', 'S', 'E', 'R', ' ', 0xC3, 0x28, 0xFF, 'x', 0xE2, 0x82, 0xAC, '\r', '\n'};
     frames.push_back(Ethernet(0x0800, Ipv4(a, b, 6, Transport(6, 40000, 21, 0x18, ftp))));
@@ -287,6 +293,12 @@ std::vector<uint32_t> CheckedFrames(const DumpRegistry &registry, const std::str
     return numbers;
 }
 
+std::vector<uint32_t> LanNumbers() {
+    std::vector<uint32_t> numbers(FramesOf(Sample("lan.pcap")).size());
+    for (uint32_t i = 0; i < numbers.size(); ++i) numbers[i] = i + 1;
+    return numbers;
+}
+
 TEST_F(QmxdumpPipeline, JsonLinesValidateAgainstTheSchema) {
     if (!HaveProgram("jq")) GTEST_SKIP() << "jq is not installed (scripts/install-deps.sh)";
     const uint32_t total = static_cast<uint32_t>(MixedFrames().size());
@@ -302,6 +314,8 @@ TEST_F(QmxdumpPipeline, JsonLinesValidateAgainstTheSchema) {
         {{"--json", "--frames", "3-5", "FILE"}, {3, 4, 5}},
         {{"--json", "--levels", "1011", "FILE", "vlan"}, {total - 2, total - 1}},
         {{"--json", "FILE", "tcp", "port", "21"}, {total - 9}},
+        // IPv6, VLAN tags, DNS and RPC over TCP.
+        {{"--json", Sample("lan.pcap")}, LanNumbers()},
     };
     const std::string output = registry_.file("out.json");
     for (const Case &c : cases) {
@@ -352,11 +366,17 @@ TEST_F(QmxdumpPipeline, EachLayerNamesItsDecoderLevelAndPlace) {
 }
 
 TEST_F(QmxdumpPipeline, ThreeThreadsWriteWhatOneThreadWrites) {
-    // Enough frames for many batches and output blocks to go round.
+    // Enough frames for many batches and output blocks to go round; the
+    // second sample's RPC calls over TCP are matched with their replies by a
+    // table the decoder keeps across frames.
     const std::string big = registry_.file("big.pcap");
-    WritePcap(big, MixedFrames(), 150);
+    std::vector<Bytes> frames = MixedFrames();
+    const std::vector<Bytes> lan = FramesOf(Sample("lan.pcap"));
+    frames.insert(frames.end(), lan.begin(), lan.end());
+    WritePcap(big, frames, 60);
     const std::vector<std::vector<std::string>> runs = {
         {}, {"--no-details"}, {"--json"}, {"--levels", "1011"}, {"--frames", "100-9000"}, {"-f", "tcp or arp"},
+        {"--json", "-f", "ip6 or vlan or tcp port 111"},
         {"--protocol", "TCP - Transmission Control Protocol"},
     };
     const std::string one = registry_.file("one.txt"), three = registry_.file("three.txt");
