@@ -11,6 +11,7 @@
 #include "launcher.h"
 #include "launcher_windows.h"
 #include "process_starter.h"
+#include "windows_directory.h"
 #include "zephrane/version.h"
 
 namespace rmshared {
@@ -83,10 +84,10 @@ int main(int argc, char **argv) {
         ui = std::make_unique<ConsoleUi>(confirmed);
     }
 
-    const char *windows = std::getenv("ZEPHRANE_WINDIR");
-    if (!windows || !*windows) {
-        ui->ShowMessage("ZEPHRANE_WINDIR is not set: it names the Windows directory, which holds uninst.exe.",
-                        kVariant.caption);
+    const char *configured = std::getenv("ZEPHRANE_WINDIR");
+    std::string windows, problem;
+    if (!AbsoluteWindowsDirectory(configured ? configured : "", windows, &problem)) {
+        ui->ShowMessage(problem.c_str(), kVariant.caption);
         return 1;
     }
     ProcessStarter starter(app ? std::function<void()>(&WindowUi::ProcessEvents) : std::function<void()>());
