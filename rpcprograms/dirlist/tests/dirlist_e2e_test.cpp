@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "dirlist_protocol.h"
 #include "dirlist_service.h"
+#include "multi_address_host.h"
 #include "raw_messages.h"
 #include "sample_fixture.h"
 
@@ -127,6 +129,52 @@ TEST_F(DirlistEndToEndTest, ClientMessages) {
     EXPECT_EQ(badCount.exitCode, 1);
     EXPECT_NE(badCount.err.find("Invalid data!\n"), std::string::npos) << badCount.err;
     EXPECT_EQ(badCount.out, "");
+}
+
+// rpcinfo and dlclient, over UDP and TCP, at every address of the host,
+// each asked from where it is reachable.
+void ExpectEveryAddressAnswers(const kvrpc::testing::MultiAddressHost &host, const std::string &folder,
+                               const std::function<rpcsample::testing::ProgramRun(const std::vector<std::string> &)> &run) {
+    using kvrpc::testing::MultiAddressHost;
+    for (const auto &address : host.addresses()) {
+        SCOPED_TRACE(address.address);
+        const auto listing = run(MultiAddressHost::AskedFrom(address, {"rpcinfo", "-p", address.address}));
+        EXPECT_EQ(listing.exitCode, 0) << listing.err;
+        EXPECT_NE(listing.out.find("700001    1   udp"), std::string::npos) << listing.out;
+        EXPECT_NE(listing.out.find("700001    1   tcp"), std::string::npos) << listing.out;
+        for (const std::string transport : {"udp", "tcp"}) {
+            const auto ping =
+                run(MultiAddressHost::AskedFrom(address, {"rpcinfo", "-T", transport, address.address, "700001", "1"}));
+            EXPECT_EQ(ping.exitCode, 0) << transport << ": " << ping.out << ping.err;
+            std::vector<std::string> argv{ProgramPath("dlclient"), "--host", address.address, "--path",
+                                          folder + "/file3.txt"};
+            if (transport == "tcp") argv.push_back("--tcp");
+            const auto query = run(MultiAddressHost::AskedFrom(address, argv));
+            EXPECT_EQ(query.exitCode, 0) << transport << ": " << query.err;
+            EXPECT_EQ(query.out, "file3.txt\t30\n") << transport;
+        }
+    }
+}
+
+TEST_F(DirlistEndToEndTest, EveryAddressOfAHostWithSeveralAnswers) {
+    kvrpc::testing::MultiAddressHost host(*netns_);
+    ASSERT_TRUE(host.ok());
+    const std::string folder = MakeTenFiles();
+    StartDlserver();
+    ExpectEveryAddressAnswers(host, folder, [this](const std::vector<std::string> &argv) { return Run(argv, 60000); });
+}
+
+TEST_F(DirlistEndToEndTest, EveryAddressAnswersWithRpcbindAsThePortMapper) {
+    kvrpc::testing::MultiAddressHost host(*netns_);
+    ASSERT_TRUE(host.ok());
+    ASSERT_EQ(mapperd_.Stop(SIGTERM, 20000), 1);
+    ChildProcess rpcbind;
+    ASSERT_TRUE(kvrpc::testing::StartRpcbind(rpcbind)) << "rpcbind did not come up";
+    const std::string folder = MakeTenFiles();
+    StartDlserver();
+    ExpectEveryAddressAnswers(host, folder, [this](const std::vector<std::string> &argv) { return Run(argv, 60000); });
+    server_.Stop(SIGTERM);
+    rpcbind.Stop(SIGTERM);
 }
 
 // A DIRLIST call with hand-made arguments, straight to the server's UDP port.

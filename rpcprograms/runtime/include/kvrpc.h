@@ -276,14 +276,21 @@ void svcerr_systemerr(SVCXPRT *xprt);
 // Copies the 16-byte address of the current request's caller into *area.
 void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt);
 static_assert(sizeof(sockaddr_in) == 16);
+// Copies the address of this host that answers the current request: the
+// one the request was sent to (for a UDP broadcast, the address of the
+// interface that took it), with the transport's port. Replies leave from it,
+// so that clients on connected sockets take them on a host of several
+// addresses.
+void svc_getlocal(sockaddr_in *area, const SVCXPRT *xprt);
 // The transaction id of the current request.
 u_int svc_getxid(const SVCXPRT *xprt);
 // Answers a request after its dispatch has returned (a reply that waits for
 // another party): sends a success reply with these results to `caller`
-// under its transaction id `xid`. UDP transports only (0 for TCP); safe
-// from any thread.
-bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, u_int xid, xdrproc_t proc,
-                        void *resultp);
+// under its transaction id `xid`, from the address `local` kept from
+// svc_getlocal (null: the one the routing picks). UDP transports only (0
+// for TCP); safe from any thread.
+bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, const sockaddr_in *local, u_int xid,
+                        xdrproc_t proc, void *resultp);
 
 // Limits of the TCP service connections, for every listener of the process.
 // A connection past max_per_peer (connections from one address) or

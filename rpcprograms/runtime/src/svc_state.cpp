@@ -1,5 +1,6 @@
 // svc_state.cpp - the table of transports and registered programs, the
 // request path, and the calls a dispatch routine makes.
+#include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -202,14 +203,16 @@ u_int svc_getxid(const SVCXPRT *xprt) {
     return xprt != nullptr && xprt->xp_transport != nullptr ? xprt->xp_transport->xid : 0;
 }
 
-bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, u_int xid, xdrproc_t proc, void *resultp) {
+bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, const sockaddr_in *local, u_int xid,
+                        xdrproc_t proc, void *resultp) {
     if (xprt == nullptr || xprt->xp_transport == nullptr || caller == nullptr) {
         return 0;
     }
     detail::ReplyBody body;
     body.results = proc;
     body.object = resultp;
-    return xprt->xp_transport->SendReplyTo(*caller, xid, body) ? 1 : 0;
+    const in_addr from = local != nullptr ? local->sin_addr : in_addr{htonl(INADDR_ANY)};
+    return xprt->xp_transport->SendReplyTo(*caller, from, xid, body) ? 1 : 0;
 }
 
 void svc_setlimits(const svc_limits *limits) {
@@ -246,6 +249,17 @@ void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt) {
         return;
     }
     std::memcpy(area, &xprt->xp_transport->caller, sizeof *area);
+}
+
+void svc_getlocal(sockaddr_in *area, const SVCXPRT *xprt) {
+    if (area == nullptr) {
+        return;
+    }
+    if (xprt == nullptr || xprt->xp_transport == nullptr) {
+        std::memset(area, 0, sizeof *area);
+        return;
+    }
+    std::memcpy(area, &xprt->xp_transport->local, sizeof *area);
 }
 
 } // namespace kvrpc

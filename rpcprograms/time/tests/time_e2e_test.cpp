@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "multi_address_host.h"
 #include "raw_messages.h"
 #include "sample_fixture.h"
 #include "time_protocol.h"
@@ -42,6 +43,24 @@ TEST_F(TimeEndToEndTest, PingsOverUdpAndTcp) {
         std::string ping;
         EXPECT_EQ(RunCommand({"rpcinfo", "-T", transport, "127.0.0.1", "700000", "2"}, &ping), 0) << ping;
         EXPECT_NE(ping.find("program 700000 version 2 ready and waiting"), std::string::npos) << ping;
+    }
+}
+
+TEST_F(TimeEndToEndTest, EveryAddressOfAHostWithSeveralAnswers) {
+    using kvrpc::testing::MultiAddressHost;
+    MultiAddressHost host(*netns_);
+    ASSERT_TRUE(host.ok());
+    StartTimeserver();
+    for (const auto &address : host.addresses()) {
+        SCOPED_TRACE(address.address);
+        for (const std::string transport : {"udp", "tcp"}) {
+            const auto ping =
+                Run(MultiAddressHost::AskedFrom(address, {"rpcinfo", "-T", transport, address.address, "700000", "2"}));
+            EXPECT_EQ(ping.exitCode, 0) << transport << ": " << ping.out << ping.err;
+        }
+        const auto query = Run(MultiAddressHost::AskedFrom(address, {ProgramPath("timeclient"), "--host", address.address}));
+        EXPECT_EQ(query.exitCode, 0) << query.err;
+        EXPECT_EQ(query.out.rfind("Time on " + address.address + " is ", 0), 0u) << query.out;
     }
 }
 
