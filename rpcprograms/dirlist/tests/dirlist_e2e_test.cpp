@@ -89,6 +89,38 @@ TEST_F(DirlistEndToEndTest, StaleEntryIsReplacedAtStart) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
+TEST_F(DirlistEndToEndTest, AnEndingServerLeavesTheRegistrationOfTheOneThatReplacedIt) {
+    const std::string folder = MakeTenFiles();
+    StartDlserver();
+    const kvrpc::u_short firstUdp = WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, true);
+    // A second server replaces the first one's entries with its own.
+    ChildProcess second;
+    ASSERT_TRUE(StartServer(second, "dlserver"));
+    kvrpc::u_short secondUdp = 0;
+    for (int i = 0; i < 500 && (secondUdp == 0 || secondUdp == firstUdp); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        secondUdp = WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, true, 0);
+    }
+    ASSERT_NE(secondUdp, firstUdp);
+    ASSERT_NE(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, true), 0);
+    const kvrpc::u_short secondTcp = WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, true);
+
+    EXPECT_EQ(server_.Stop(SIGTERM, 20000), 0);
+    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, true, 0), secondUdp);
+    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, true, 0), secondTcp);
+    for (const std::vector<std::string> &transport : {std::vector<std::string>{}, std::vector<std::string>{"--tcp"}}) {
+        std::vector<std::string> argv{ProgramPath("dlclient"), "--host", "127.0.0.1", "--path", folder + "/other.dat"};
+        argv.insert(argv.end(), transport.begin(), transport.end());
+        const auto run = Run(argv);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "other.dat\t4\n");
+    }
+    // The server that holds the entries still takes them back.
+    EXPECT_EQ(second.Stop(SIGTERM, 20000), 0);
+    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, false, 0), 0);
+    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, false, 0), 0);
+}
+
 TEST_F(DirlistEndToEndTest, CountThreeOfTenOverUdpAndTcp) {
     const std::string folder = MakeTenFiles();
     StartDlserver();

@@ -263,7 +263,9 @@ void svc_destroy(SVCXPRT *xprt);
 // when protocol is IPPROTO_UDP or IPPROTO_TCP, with the local port mapper at
 // this transport's port (0 = no port mapper). 0 on failure.
 bool_t svc_register(SVCXPRT *xprt, u_int prog, u_int vers, dispatch_t dispatch, int protocol);
-// Removes (prog, vers) from the dispatch table and from the local port mapper.
+// Removes (prog, vers) from the dispatch table and, when the local port
+// mapper's entries of it still name the ports svc_register gave it here,
+// from the port mapper; entries another server has made since stay.
 void svc_unregister(u_int prog, u_int vers);
 
 // Inside a dispatch routine:

@@ -65,10 +65,16 @@ void HandleRequest(Transport &transport, std::span<const uint8_t> message);
 struct ServiceState {
     ServiceState();
 
+    // A port mapper entry that svc_register made.
+    struct Mapped {
+        u_int protocol;
+        u_short port;
+    };
     struct Callout {
         u_int prog;
         u_int vers;
         dispatch_t dispatch;
+        std::vector<Mapped> mapped; // what svc_unregister may take back
     };
 
     std::mutex lock; // guards transports and callouts
