@@ -153,6 +153,31 @@ TEST_F(DirlistEndToEndTest, NoMatchIsAnEmptyListingNotAnError) {
     }
 }
 
+TEST_F(DirlistEndToEndTest, ControlsInNamesReachTheTerminalEscaped) {
+    const std::string folder = TempPath() + "/hostile";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    std::ofstream(folder + "/\x1B[2J\x1B]0;owned\x07") << "";
+    std::ofstream(folder + "/\xC2\x9B" "31m") << "";
+    std::ofstream(folder + "/\xE2\x80\xAE" "fdp.exe") << "";
+    std::ofstream(folder + "/two\nlines") << "";
+    StartDlserver();
+    for (const char *locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        auto run = Run({"env", std::string("LC_ALL=") + locale, ProgramPath("dlclient"), "--host", "127.0.0.1",
+                        "--path", folder + "/*", "--count", "10"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> lines = Lines(run.out);
+        std::sort(lines.begin(), lines.end());
+        const bool utf8 = std::string(locale) == "C.UTF-8";
+        std::vector<std::string> expected{"\\x1B[2J\\x1B]0;owned\\x07\t0",
+                                          utf8 ? "\\u009B31m\t0" : "\xC2\\x9B31m\t0",
+                                          utf8 ? "\\u202Efdp.exe\t0" : "\xE2\\x80\xAE" "fdp.exe\t0",
+                                          "two\\x0Alines\t0"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+    }
+}
+
 TEST_F(DirlistEndToEndTest, ClientMessages) {
     const auto noServer = Run({ProgramPath("dlclient"), "--host", "127.0.0.1", "--path", "/tmp"});
     EXPECT_EQ(noServer.exitCode, 1);
