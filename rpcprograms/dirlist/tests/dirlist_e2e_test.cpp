@@ -65,6 +65,10 @@ TEST_F(DirlistEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
     ExpectFailsWithoutPortMapper("dlserver", "unable to register (DIRLIST_PROG, DIRLIST_VERS, udp).\n");
 }
 
+TEST_F(DirlistEndToEndTest, ErrorBoxEndsOnSignals) {
+    ExpectErrorBoxEndsOnSignals("dlserver", "unable to register (DIRLIST_PROG, DIRLIST_VERS, udp).\n");
+}
+
 TEST_F(DirlistEndToEndTest, QuitRightAfterStartLeavesNothingRegistered) {
     // Quit may come while the server thread is still registering: the
     // registration must not land after Quit's unregister.

@@ -1,6 +1,8 @@
 // server_host.cpp - the server thread inside a window program.
 #include "server_host.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -17,13 +19,26 @@ ServerHost::ServerHost(QWidget *window, const ServedProgram &program, StopSignal
         notifier_ = new QSocketNotifier(stopSignals.fd(), QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this, &stopSignals] {
             if (stopSignals.Take() != 0) {
-                window_->close();
+                EndOnStopSignal();
             }
         });
     }
 }
 
 ServerHost::~ServerHost() { server_.Stop(); }
+
+void ServerHost::EndOnStopSignal() {
+    // A box over the window (the failure message, the About box) runs an
+    // event loop of its own: the window's end would wait behind it until
+    // someone clicked it away. End each first, then the window.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QDialog *>(widget);
+        if (box != nullptr && box != window_ && box->isVisible()) {
+            box->reject();
+        }
+    }
+    window_->close();
+}
 
 void ServerHost::ShowFailure() {
     QMessageBox::critical(window_, failureCaption_, "Error in running the server");

@@ -68,6 +68,10 @@ TEST_F(TimeEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
     ExpectFailsWithoutPortMapper("timeserver", "unable to register (TIMEPROG, TIMEVERS, udp).\n");
 }
 
+TEST_F(TimeEndToEndTest, ErrorBoxEndsOnSignals) {
+    ExpectErrorBoxEndsOnSignals("timeserver", "unable to register (TIMEPROG, TIMEVERS, udp).\n");
+}
+
 TEST_F(TimeEndToEndTest, ClientPrintsTheServersUtcTime) {
     StartTimeserver();
     const std::time_t before = std::time(nullptr);
