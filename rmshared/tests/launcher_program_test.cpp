@@ -63,6 +63,8 @@ protected:
             if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
             int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 2);
+            int out = open((root_ + "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
             std::vector<char *> argv, envp;
             for (auto &a : arguments) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -241,6 +243,51 @@ TEST_F(LauncherProgramTest, RegistryValuesAtTheirEdges) {
         EXPECT_EQ(Records(), c.records);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(Count("mapperd"), std::to_string(9 - static_cast<int>(c.records.size())));
+    }
+}
+
+// The applications (or the product) and components a variant's --help
+// names: "  NAME: C1 C2" rows, or the product's "Its shared components:".
+std::vector<std::string> NamesInHelp(const std::string &help) {
+    std::vector<std::string> names;
+    std::istringstream in(help);
+    bool inTable = false;
+    for (std::string line; std::getline(in, line);) {
+        std::string components;
+        if (line.rfind("Removes ", 0) == 0 && line.rfind("Removes the named application", 0) != 0 &&
+            line.find(": lowers") != std::string::npos) {
+            names.push_back(line.substr(8, line.find(": lowers") - 8));
+        } else if (line.rfind("Its shared components:", 0) == 0) {
+            components = line.substr(22);
+        } else if (line.rfind("Applications it knows", 0) == 0) {
+            inTable = true;
+        } else if (inTable && line.rfind("  ", 0) == 0 && line.find(':') != std::string::npos) {
+            names.push_back(line.substr(2, line.find(':') - 2));
+            components = line.substr(line.find(':') + 1);
+        } else {
+            inTable = false;
+        }
+        std::istringstream words(components);
+        for (std::string word; words >> word;) names.push_back(word);
+    }
+    return names;
+}
+
+TEST_F(LauncherProgramTest, HelpAndTheManPageNameEachVariantsTable) {
+    const std::string manPage = ReadAll(RMSHARED_MAN_PAGE);
+    ASSERT_FALSE(manPage.empty());
+    const struct {
+        const char *program;
+        size_t names; // applications or product, and component rows
+    } cases[] = {{RMSHARED_OCX_PATH, 3 + 14}, {RMSHARED_APPS_PATH, 10 + 31}, {RMSHARED_DLL_PATH, 1 + 4},
+                 {RMSHARED_RPC_PATH, 1 + 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        Result help = RunProgram(c.program, {"--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        const std::vector<std::string> names = NamesInHelp(ReadAll(root_ + "stdout"));
+        EXPECT_EQ(names.size(), c.names);
+        for (const std::string &name : names) EXPECT_NE(manPage.find(name), std::string::npos) << name;
     }
 }
 

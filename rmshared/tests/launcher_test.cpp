@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "help_text.h"
 #include "launcher.h"
 #include "shared_components.h"
 #include "uninstaller_arguments.h"
@@ -390,6 +393,29 @@ TEST(WindowsDirectory, RelativeIsResolvedOnceAbsoluteIsKept) {
     EXPECT_EQ(problem, "The Windows directory c/MISSING (ZEPHRANE_WINDIR) cannot be found: No such file or directory");
     fs::current_path(saved);
     fs::remove_all(base);
+}
+
+TEST(HelpText, NamesTheTableAndTheRegistryLayout) {
+    const struct {
+        const VariantConfig *variant;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {&kCommandLine,
+         {"Usage: rmshared_test APPLICATION NAME", "  Zephrane Tool: TOOL.DLL COMMON.DLL",
+          "  SOFTWARE\\ZEPHRANE\\APPLICATION NAME"}},
+        {&kFixed, {"Usage: rmshared_test", "Its shared components: FIXED.DLL", "  SOFTWARE\\Zephrane\\Tool Suite"}},
+    };
+    for (const auto &c : cases) {
+        const std::string help = HelpText(*c.variant);
+        std::vector<std::string> lines;
+        std::istringstream in(help);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (const std::string &wanted : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wanted << "\n" << help;
+        for (const char *layout : {"      InstallNo    32-bit number: the installations recorded, N", "  SOFTWARE\\ZEPHRANE",
+                                   "      Key1 .. KeyN text: each installation's uninstall log path (at most 255"})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), layout), lines.end()) << layout << "\n" << help;
+    }
 }
 
 TEST(SharedFolder, IsBesideTheWindowsDirectory) {
