@@ -273,7 +273,10 @@ void svc_getlimits(svc_limits *limits) {
                state.maxUnsentBytes.load()};
 }
 
-void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt) {
+namespace {
+
+// Copies one address of the current request, or zeroes when there is none.
+void CopyRequestAddress(sockaddr_in *area, const SVCXPRT *xprt, sockaddr_in detail::Transport::*address) {
     if (area == nullptr) {
         return;
     }
@@ -281,18 +284,17 @@ void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt) {
         std::memset(area, 0, sizeof *area);
         return;
     }
-    std::memcpy(area, &xprt->xp_transport->caller, sizeof *area);
+    std::memcpy(area, &(xprt->xp_transport->*address), sizeof *area);
+}
+
+} // namespace
+
+void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt) {
+    CopyRequestAddress(area, xprt, &detail::Transport::caller);
 }
 
 void svc_getlocal(sockaddr_in *area, const SVCXPRT *xprt) {
-    if (area == nullptr) {
-        return;
-    }
-    if (xprt == nullptr || xprt->xp_transport == nullptr) {
-        std::memset(area, 0, sizeof *area);
-        return;
-    }
-    std::memcpy(area, &xprt->xp_transport->local, sizeof *area);
+    CopyRequestAddress(area, xprt, &detail::Transport::local);
 }
 
 } // namespace kvrpc

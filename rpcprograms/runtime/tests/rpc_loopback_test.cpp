@@ -65,17 +65,11 @@ void Dispatch(svc_req *request, SVCXPRT *xprt) {
     case kSysErr:
         svcerr_systemerr(xprt);
         return;
-    case kWhoCalls: {
-        sockaddr_in caller{};
-        svc_getcaller(&caller, xprt);
-        Caller reply{ntohl(caller.sin_addr.s_addr), ntohs(caller.sin_port)};
-        svc_sendreply(xprt, xdr_proc<XdrCaller>, &reply);
-        return;
-    }
+    case kWhoCalls:
     case kWhereCalled: {
-        sockaddr_in local{};
-        svc_getlocal(&local, xprt);
-        Caller reply{ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
+        sockaddr_in address{};
+        (request->rq_proc == kWhoCalls ? svc_getcaller : svc_getlocal)(&address, xprt);
+        Caller reply{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
         svc_sendreply(xprt, xdr_proc<XdrCaller>, &reply);
         return;
     }
