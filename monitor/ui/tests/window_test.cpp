@@ -34,7 +34,6 @@
 #include "monitor_settings.h"
 #include "packet_window.h"
 #include "service_environment.h"
-#include "sniffer/adapter_list.h"
 #include "zephrane/reg_text.h"
 #include "zephrane/registry.h"
 
@@ -104,8 +103,8 @@ protected:
         std::string error;
         const std::string reg = QMX_BUILD_DIR "/share/zephrane/decoders.reg";
         ASSERT_EQ(reg::ImportRegFile(reg, error), reg::REG_OK) << error;
-        ASSERT_EQ(reg::RegWriteString(sniffer::kReplayKey, "demo", kDemo), 0);
-        ASSERT_EQ(reg::RegWriteDword(sniffer::kReplayKey, sniffer::kFastValue, 1), 0);
+        env_.NameReplayFile("demo", kDemo);
+        env_.SetReplayFast(true);
         workingFile_ = env_.directory() + "/ethernet.cap";
     }
 

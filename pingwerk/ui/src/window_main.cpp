@@ -1,7 +1,7 @@
 // window_main.cpp - the window program: start-up (auto-dial off, the
 // system's services, the window), the wait cursor of lookups, SIGINT and
 // SIGTERM closing the window as its close box does, and the end.
-#include "pingwerk/window_main.h"
+#include "window_main.h"
 
 #include <fcntl.h>
 #include <signal.h>
