@@ -2,7 +2,6 @@
 # list and the mapperd unit for the install prefix, man pages, docs, the
 # package's copyright and changelog), and the Debian package (cpack -G DEB).
 
-set(ZEPHRANE_CAPTURE_GROUP zephrane-capture CACHE STRING "System group whose members may capture live frames")
 set(ZEPHRANE_MAINTAINER "Zephrane developers <developers@zephrane.example>")
 set(ZEPHRANE_PACKAGE_PREFIX /usr)
 set(ZEPHRANE_PACKAGE_BINDIR ${ZEPHRANE_PACKAGE_PREFIX}/bin)
@@ -17,7 +16,11 @@ install(SCRIPT ${ZEPHRANE_SOURCE_DIR}/packaging/install_prefix_files.cmake)
 # gzip -9n: compressed the way Debian wants man pages and changelogs, with
 # no time stamp, so that two builds give the same bytes.
 set(zephrane_gzipped)
+# The output's folder is made at configure time: Ninja makes it by itself,
+# the Makefile generators do not.
 function(zephrane_gzip source output)
+  get_filename_component(folder ${output} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
   add_custom_command(OUTPUT ${output}
     COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${source} ${output}
     DEPENDS ${source} VERBATIM)
@@ -79,7 +82,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZEPHRANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # setcap for the capability, groupadd for the group; the libraries (Qt 6,
 # SQLite, the C++ runtime) come from shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, passwd")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, passwd, init-system-helpers (>= 1.54~)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${zephrane_staging}/postinst ${zephrane_staging}/prerm ${zephrane_staging}/postrm
   ${ZEPHRANE_SOURCE_DIR}/packaging/debian/triggers)
