@@ -102,6 +102,10 @@ if(ZEPHRANE_TESTS)
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_SOURCE_DIR})
   set_tests_properties(package_on_this_system_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
     RESOURCE_LOCK zephrane_cpack)
+  # Two release builds of the whole suite, four jobs each.
+  add_test(NAME default_generator_build_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/default_generator_build_test.sh
+    ${ZEPHRANE_SOURCE_DIR})
+  set_tests_properties(default_generator_build_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 PROCESSORS 4)
   add_test(NAME every_program_answers_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/every_program_answers_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_VERSION})
   set_tests_properties(every_program_answers_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
