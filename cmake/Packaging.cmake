@@ -216,6 +216,9 @@ if(ZEPHRANE_TESTS)
   add_test(NAME default_generator_build_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/default_generator_build_test.sh
     ${ZEPHRANE_SOURCE_DIR})
   set_tests_properties(default_generator_build_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 PROCESSORS 4)
+  add_test(NAME bash_completion_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/bash_completion_test.sh
+    ${CMAKE_BINARY_DIR} ${ZEPHRANE_SOURCE_DIR})
+  set_tests_properties(bash_completion_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   add_test(NAME every_program_answers_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/every_program_answers_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_VERSION})
   set_tests_properties(every_program_answers_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
