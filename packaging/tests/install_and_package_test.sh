@@ -175,7 +175,8 @@ DEPENDS
 dpkg-deb --ctrl-tarfile "${deb[zephrane]}" | tar -t >"$work/control.txt"
 for script in postinst prerm postrm; do grep -q "$script" "$work/control.txt" || fail "zephrane has no $script"; done
 for package in libpktlink1 libkvrpc1; do
-    dpkg-deb --ctrl-tarfile "${deb[$package]}" | tar -t | grep -q triggers || fail "$package has no ldconfig trigger"
+    dpkg-deb --ctrl-tarfile "${deb[$package]}" | tar -t >"$work/control-$package.txt"
+    grep -q triggers "$work/control-$package.txt" || fail "$package has no ldconfig trigger"
 done
 
 if command -v desktop-file-validate >/dev/null; then
