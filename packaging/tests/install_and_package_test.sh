@@ -183,6 +183,12 @@ if command -v desktop-file-validate >/dev/null; then
     note "desktop-file-validate"
     for entry in "$source"/packaging/desktop/*.desktop; do
         desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
+        # Its icon is ours, packaged, and draws.
+        icon=$(sed -n 's/^Icon=//p' "$entry")
+        expect_in zephrane-qt "/usr/share/icons/hicolor/scalable/apps/$icon.svg"
+        if command -v rsvg-convert >/dev/null; then
+            rsvg-convert -w 48 -h 48 "$source/packaging/icons/$icon.svg" -o "$work/$icon.png" || fail "$icon.svg does not draw"
+        fi
     done
 else
     echo "SKIP (part): desktop-file-validate is not installed (desktop-file-utils)"
