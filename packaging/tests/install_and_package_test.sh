@@ -30,7 +30,7 @@ declare -A package_of=([qmxdump]=zephrane [zreg]=zephrane [snifferd]=zephrane [p
 for p in "${programs[@]}"; do package_of[$p]=${package_of[$p]:-zephrane-qt}; done
 packages=(zephrane zephrane-qt libpktlink1 libkvrpc1 zephrane-dev)
 # The shipped plug-ins, as the build lists them.
-mapfile -t plugins < <(grep -o 'ParsingDLL\\[a-z]*\]' "$build/share/zephrane/decoders.reg" | sed 's/.*\\//; s/\]//')
+mapfile -t plugins < <(grep -o 'ParsingDLL\\[a-z0-9]*\]' "$build/share/zephrane/decoders.reg" | sed 's/.*\\//; s/\]//')
 (( ${#plugins[@]} > 0 )) || fail "the build lists no plug-in in decoders.reg"
 
 # Rows of qmxdump on the sample for a fresh user: an empty HOME, no registry.
