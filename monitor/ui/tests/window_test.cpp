@@ -29,6 +29,7 @@
 
 #include "capture_reader.h"
 #include "command_table.h"
+#include "qtui/help_viewer.h"
 #include "help_window.h"
 #include "main_window.h"
 #include "monitor_settings.h"
@@ -396,7 +397,7 @@ TEST_F(WindowTest, AFileIsReadPageByPageWithShiftPageDownAndUp) {
 TEST_F(WindowTest, HelpTopicsAndAbout) {
     Start();
     menu(kCmdHelpTopics)->trigger();
-    auto *help = window_->findChild<HelpWindow *>("HelpWindow");
+    auto *help = window_->findChild<zephrane::qtui::HelpViewer *>("HelpWindow");
     ASSERT_NE(help, nullptr) << "help pages missing at " << HelpContentsPath().toStdString();
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->browser()->documentTitle(), "QMX Help: Contents");
