@@ -53,6 +53,13 @@ bool Chosen(const DumpOptions &options, const CaptureFrame &frame) {
     return !options.framesGiven || (frame.sequence >= options.firstFrame && frame.sequence <= options.lastFrame);
 }
 
+// A file without any known magic reads as bare capture records; when not
+// even its first record fits, it is no capture at all (a text, say).
+bool NotACapture(const CaptureReader &reader, const PageRead &read) {
+    return reader.format() == CaptureFormat::BareRecords && read.ending == ReadStatus::CutShort &&
+           read.endingOffset == 0;
+}
+
 // Reads the chosen part of the file (the whole file, or one page) and hands
 // every frame to visit. Returns kExitOk, or kExitFile after a message.
 int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVisitor &visit, FILE *err) {
@@ -77,6 +84,10 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
     }
     if (read.ending == ReadStatus::Error) {
         Message(err, "qmxdump: %s: read error: %s\n", path, std::strerror(reader.error()));
+        return kExitFile;
+    }
+    if (NotACapture(reader, read)) {
+        Message(err, "qmxdump: %s is not a capture file (pcap, pcapng or ours)\n", path);
         return kExitFile;
     }
     std::string notice;
