@@ -16,6 +16,7 @@
 #include "qtui/stop_signal_bridge.h"
 #include "qtui/window_application.h"
 #include "zephrane/version.h"
+#include "zephrane/terminal_text.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int main(int argc, char **argv) {
     }
     if (argc == 4 && std::strcmp(argv[1], "--fault-box") == 0) return ShowFaultBox(argc, argv, argv[2], argv[3]);
     if (argc >= 2) {
-        std::fprintf(stderr, "qmx: unknown option %s\nTry 'qmx --help'.\n", argv[1]);
+        std::fprintf(stderr, "qmx: unknown option %s\nTry 'qmx --help'.\n", zephrane::terminal::Escaped(argv[1]).c_str());
         return 2;
     }
 
@@ -71,7 +72,8 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (outcome == qmx::ui::SingleInstance::Outcome::Unavailable) {
-        std::fprintf(stderr, "qmx: runs without the single-instance guard: %s\n", problem.c_str());
+        std::fprintf(stderr, "qmx: runs without the single-instance guard: %s\n",
+                     zephrane::terminal::Escaped(problem).c_str());
     }
 
     qmx::ui::InstallFaultGuard();

@@ -15,6 +15,7 @@
 #include "nbt_page.h"
 #include "system_cards.h"
 #include "vendor_table.h"
+#include "zephrane/terminal_text.h"
 
 namespace pingwerk::cli {
 namespace {
@@ -109,9 +110,9 @@ int RunChangeIpCommand(std::span<char *const> args)
     page.Initialise();
     const int item = ItemOfInterface(page.cards(), args[0]);
     if (item < 0) {
-        std::fprintf(stderr, "pingwerk: no adapter %s; the adapters are:\n", args[0]);
+        std::fprintf(stderr, "pingwerk: no adapter %s; the adapters are:\n", zephrane::terminal::Escaped(args[0]).c_str());
         for (const std::string &card : page.cards())
-            std::fprintf(stderr, "  %s\n", card.c_str());
+            std::fprintf(stderr, "  %s\n", zephrane::terminal::Escaped(card).c_str());
         return 1;
     }
     page.OnCardSelected(item);

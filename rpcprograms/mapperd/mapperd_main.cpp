@@ -17,6 +17,7 @@
 #include "settings.h"
 #include "started_file.h"
 #include "zephrane/version.h"
+#include "zephrane/terminal_text.h"
 
 namespace mapperd {
 namespace {
@@ -104,7 +105,7 @@ int Run() {
         return kExitCode;
     }
     if (!started.Prepare(startedPath, &problem)) {
-        std::fprintf(stderr, "mapperd: %s\n", problem.c_str());
+        std::fprintf(stderr, "mapperd: %s\n", zephrane::terminal::Escaped(problem).c_str());
         return kExitCode;
     }
 

@@ -22,6 +22,7 @@
 
 #include "key_path.h"
 #include "sql_statement.h"
+#include "zephrane/terminal_text.h"
 
 namespace zephrane::registry::detail {
 namespace {
@@ -133,7 +134,8 @@ RegStatus Report(StoreState &store, const std::string &path, std::string_view re
     line += ": ";
     line += reason;
     if (line != store.lastReport) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        // The path comes from the environment: its controls go out escaped.
+        std::fprintf(stderr, "%s\n", zephrane::terminal::Escaped(line).c_str());
         store.lastReport = std::move(line);
     }
     return REG_STORE_ERROR;

@@ -688,6 +688,18 @@ TEST_F(FileTest, ADatabaseOrFolderOthersMayChangeIsRefused) {
     ASSERT_EQ(chmod(dir().c_str(), 0700), 0);
 }
 
+TEST_F(FileTest, ReportsEscapeTheControlsOfThePath) {
+    const std::string hostile = (dir() / "r\x1b]0;T\a.db").string();
+    std::filesystem::create_directory(hostile);
+    UseDatabase(hostile);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RegWriteDword("SOFTWARE", "x", 1), -1);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    UseDatabase("");
+    EXPECT_NE(message.find("r\\x1B]0;T\\x07.db: not a regular file"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << "a terminal control reached stderr";
+}
+
 TEST_F(FileTest, ADatabaseOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
     ASSERT_EQ(RegWriteDword("SOFTWARE", "x", 1), 0);
