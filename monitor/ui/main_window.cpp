@@ -119,7 +119,7 @@ bool MainWindow::Initialise() {
     ports.commands = this;
     ports.messages = this;
     ports.loop = this;
-    ports.dialogs = this;
+    ports.dialogs = options_.fileChoices != nullptr ? options_.fileChoices : this;
     view_ = std::make_unique<PacketView>(table_, buffer_, ports, config);
     packetWindow_->AttachView(view_.get());
     // Checks the view switches' menu items and sets their buttons.
