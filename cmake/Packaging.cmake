@@ -90,14 +90,14 @@ if(ZEPHRANE_TESTS)
   add_test(NAME install_and_package_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/install_and_package_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_SOURCE_DIR} ${ZEPHRANE_VERSION})
   # The two package tests run cpack in the same build tree: one at a time.
-  set_tests_properties(install_and_package_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  set_tests_properties(install_and_package_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150
     RESOURCE_LOCK zephrane_cpack)
   add_test(NAME grant_capture_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/grant_capture_test.sh
     ${ZEPHRANE_SOURCE_DIR})
   set_tests_properties(grant_capture_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   add_test(NAME package_on_this_system_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/package_on_this_system_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_SOURCE_DIR})
-  set_tests_properties(package_on_this_system_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  set_tests_properties(package_on_this_system_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150
     RESOURCE_LOCK zephrane_cpack)
   add_test(NAME every_program_answers_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/every_program_answers_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_VERSION})

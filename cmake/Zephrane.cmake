@@ -18,17 +18,26 @@ function(zephrane_add_decoder name)
   install(TARGETS ${name} LIBRARY DESTINATION lib/zephrane)
 endfunction()
 
-# zephrane_add_test(NAME source... [LIBS lib...]): a GoogleTest program run by CTest.
+# zephrane_add_test(NAME source... [LIBS lib...] [TIMEOUT seconds]): a
+# GoogleTest program run by CTest, each case a test of its own. A case ends
+# after TIMEOUT seconds (default and most 60), so that a hang costs a minute.
+# The CTest names leave out gtest's "# GetParam() = ..." remark: it made
+# names of a few hundred characters, some with addresses that change from
+# build to build.
 function(zephrane_add_test name)
   if(NOT ZEPHRANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZEPHRANE_BUILD_DIR=${CMAKE_BINARY_DIR};ZEPHRANE_SOURCE_DIR=${ZEPHRANE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "ZEPHRANE_BUILD_DIR=${CMAKE_BINARY_DIR};ZEPHRANE_SOURCE_DIR=${ZEPHRANE_SOURCE_DIR}")
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DecodersReg.cmake)
