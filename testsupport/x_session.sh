@@ -6,8 +6,9 @@
 # window list on every failure, and a watchdog that ends a test that makes
 # no progress.
 #
-# Before sourcing, set xs_shots (screenshot folder) and xs_name (a prefix for
-# the screenshots). Then:
+# Before sourcing, set xs_shots (screenshot folder), xs_name (a prefix for
+# the screenshots, may be empty) and optionally xs_failure (the failure
+# screenshot's name). Then:
 #   xs_require TOOL...        exit 77 (skipped) when a tool is missing
 #   xs_start [NETNS]          starts Xvfb (inside NETNS when given), exports DISPLAY
 #   xs_log FILE               a log whose tail a failure shows
@@ -26,7 +27,8 @@ here_xs=$(dirname "${BASH_SOURCE[0]}")
 . "$here_xs/on_exit.sh"
 
 xs_shots=${xs_shots:?set xs_shots before sourcing x_session.sh}
-xs_name=${xs_name:-x}
+xs_name=${xs_name-x}
+xs_failure=${xs_failure:-${xs_name:-x}-failure}
 xs_in=() # the prefix that runs a command inside the server's namespace
 xs_logs=()
 xs_dir=$(mktemp -d "/tmp/x-session-$$-XXXXXX")
@@ -72,8 +74,8 @@ xs_window_list() {
 
 # What a failure leaves behind: a screenshot, the windows and the logs.
 xs_report() {
-  xs_run import -window root "$xs_shots/$xs_name-failure.png" 2>/dev/null &&
-    echo "screenshot: $xs_shots/$xs_name-failure.png" >&2
+  xs_run import -window root "$xs_shots/$xs_failure.png" 2>/dev/null &&
+    echo "screenshot: $xs_shots/$xs_failure.png" >&2
   echo "windows:" >&2
   xs_window_list >&2
   local log
@@ -198,4 +200,4 @@ xs_click() {
   xs_alive
 }
 
-xs_shot() { xs_run import -window root "$xs_shots/$xs_name-$1.png" || xs_fail "screenshot $1"; xs_alive; }
+xs_shot() { xs_run import -window root "$xs_shots/${xs_name:+$xs_name-}$1.png" || xs_fail "screenshot $1"; xs_alive; }
