@@ -82,6 +82,7 @@ xs_report() {
   for log in "${xs_logs[@]}"; do
     [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; tail -n 30 "$log" >&2; }
   done
+  return 0
 }
 
 xs_fail() {
@@ -98,6 +99,7 @@ xs_watchdog() {
   xs_alive
   (
     trap - EXIT TERM INT
+    set +e
     while sleep 1; do
       kill -0 "$script" 2>/dev/null || exit 0
       (($(date +%s) - $(stat -c %Y "$xs_dir/alive" 2>/dev/null || echo 0) < stall)) && continue
