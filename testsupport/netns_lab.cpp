@@ -264,4 +264,34 @@ TempDir::~TempDir() {
     }
 }
 
+std::string CopyForAnyUser(const std::string &program, const std::string &folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path bin = fs::path(folder) / "bin";
+    const fs::path lib = fs::path(folder) / "lib";
+    fs::create_directories(bin, error);
+    fs::create_directories(lib, error);
+    const fs::path source(program);
+    const fs::path copy = bin / source.filename();
+    if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error)) {
+        return "";
+    }
+    for (const fs::directory_entry &entry : fs::directory_iterator(source.parent_path() / ".." / "lib", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".so") == std::string::npos || entry.is_directory()) {
+            continue;
+        }
+        fs::copy(entry.path(), lib / name,
+                 fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, error);
+        if (error) {
+            return "";
+        }
+    }
+    if (::chmod(folder.c_str(), 0711) != 0 || ::chmod(bin.c_str(), 0755) != 0 || ::chmod(lib.c_str(), 0755) != 0 ||
+        ::chmod(copy.c_str(), 0755) != 0) {
+        return "";
+    }
+    return copy.string();
+}
+
 } // namespace zephrane::testing

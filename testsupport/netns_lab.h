@@ -96,4 +96,12 @@ class TempDir {
     std::string path_;
 };
 
+// Copies a program of the build, and the suite's libraries beside it, to
+// folder/bin and folder/lib (the layout its $ORIGIN/../lib search path
+// expects), open to every user, and lets every user through folder: a
+// program run under another user id must not depend on the build tree's
+// folders being open to that user (a clone in a 0700 home or mktemp folder
+// is not). The copy's path, or "" when it could not be made.
+std::string CopyForAnyUser(const std::string &program, const std::string &folder);
+
 } // namespace zephrane::testing
