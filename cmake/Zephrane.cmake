@@ -65,10 +65,11 @@ function(zephrane_write_decoders_reg)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/share/zephrane/decoders.reg CONTENT "${text}")
 endfunction()
 
-# zephrane_x_server_test(NAME): a test that starts an X server (Xvfb) runs
-# while no other such test does. X servers in different network namespaces
-# can take the same display number and remove each other's socket and lock
-# files in /tmp, after which a client reaches the wrong server or none.
+# zephrane_x_server_test(NAME): a test that drives windows on an X server of
+# its own (Xvfb, through testsupport/x_session.sh), labelled x_server so that
+# `ctest -L x_server` picks them. They may run at the same time: each server
+# takes a display number no other can (-displayfd and the lock files), and a
+# server inside a network namespace gets a socket folder of its own.
 function(zephrane_x_server_test name)
-  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_server)
+  set_tests_properties(${name} PROPERTIES LABELS x_server)
 endfunction()

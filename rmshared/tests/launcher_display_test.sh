@@ -40,30 +40,39 @@ ask_and_click() {
   window=$(xs_window 'Zephrane' 10) || xs_fail "no question box"
   sleep 0.5
   xs_shot "${shot%.png}"
-  eval "$(xdo getwindowgeometry --shell "$window")"
-  local x=$((WIDTH - 52))
-  [[ $button == Yes ]] && x=$((WIDTH - 137))
-  xs_click "$window" $x $((HEIGHT - 24))
+  # The box may still be settling its size when it first shows: a click
+  # that closed nothing is aimed again at the button's new place.
+  local try
+  for try in 1 2 3; do
+    question_gone "$window" && return 0
+    eval "$(xdo getwindowgeometry --shell "$window")"
+    local x=$((WIDTH - 52))
+    [[ $button == Yes ]] && x=$((WIDTH - 137))
+    xs_click "$window" $x $((HEIGHT - 24))
+    xs_until 3 question_gone "$window" && return 0
+  done
+  xs_fail "$button did not close the question"
 }
+question_gone() { ! xdo search --onlyvisible --name '^Zephrane$' 2>/dev/null | grep -qx "$1"; }
 
 ask_and_click No rmshared-question.png
 xs_until 10 eval '! kill -0 $pid' || xs_fail "No did not end the launcher"
 wait $pid || true
 pid=
-[[ ! -e $work/record ]] || { echo "FAIL: No started the uninstaller"; exit 1; }
-[[ $("$bin/zreg" get 'HKLM\SOFTWARE\ZEPHRANE' MFC40.DLL) == 4 ]] || { echo "FAIL: No changed a count"; exit 1; }
+[[ ! -e $work/record ]] || xs_fail "No started the uninstaller"
+[[ $("$bin/zreg" get 'HKLM\SOFTWARE\ZEPHRANE' MFC40.DLL) == 4 ]] || xs_fail "No changed a count"
 
 export UNINST_SLEEP_MS=3000
 ask_and_click Yes rmshared-question-yes.png
 # The older installation's uninstaller has started and sleeps: the wait
 # dialog is up.
 xs_until 5 test -s "$work/record" || xs_fail "Yes did not start the uninstaller"
-sleep 0.5
-xs_run xwininfo -root -tree | grep -q '"rmshared_ocx": ("rmshared_ocx"' || xs_fail "no wait dialog"
+wait_dialog_up() { xs_run xwininfo -root -tree | grep -q '"rmshared_ocx": ("rmshared_ocx"'; }
+xs_until 3 wait_dialog_up || xs_fail "no wait dialog while the uninstaller runs"
 xs_shot rmshared-wait
 wait $pid || true
 pid=
 expected=$(printf 'Apps/Chart2\t-y\t-a\t%s\nApps/Chart\t-y\t%s' "$work/Apps/Chart2/DEISL2.ISU" "$work/Apps/Chart/DEISL1.ISU")
-[[ $(cat "$work/record") == "$expected" ]] || { echo "FAIL: uninstaller runs:"; cat "$work/record"; exit 1; }
-[[ $("$bin/zreg" get 'HKLM\SOFTWARE\ZEPHRANE' MFC40.DLL) == 2 ]] || { echo "FAIL: count not lowered twice"; exit 1; }
+[[ $(cat "$work/record") == "$expected" ]] || xs_fail "uninstaller runs: $(cat "$work/record")"
+[[ $("$bin/zreg" get 'HKLM\SOFTWARE\ZEPHRANE' MFC40.DLL) == 2 ]] || xs_fail "count not lowered twice"
 echo "PASS (screenshots in $shots)"
