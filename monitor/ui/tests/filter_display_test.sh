@@ -124,7 +124,7 @@ pdftotext -layout "$work/frames.pdf" - | words >"$work/printed"
 "$bin/qmxdump" --frames 10-20 ethernet.cap 2>/dev/null | words >"$work/rows"
 pages=$(pdfinfo "$work/frames.pdf" | sed -n 's/^Pages: *//p')
 echo "printed: $(wc -l <"$work/printed") lines on $pages pages, $(wc -l <"$work/rows") rows of frames 10 to 20"
-diff "$work/rows" "$work/printed" >/dev/null || { echo "FAIL: the printed rows differ"; diff "$work/rows" "$work/printed" | head; exit 1; }
-[[ $pages -gt 1 ]] || { echo "FAIL: one page only"; exit 1; }
+diff "$work/rows" "$work/printed" >/dev/null || { diff "$work/rows" "$work/printed" | head; xs_fail "the printed rows differ"; }
+[[ $pages -gt 1 ]] || xs_fail "one page only"
 pdftoppm -png -r 60 -f 2 -l 2 -singlefile "$work/frames.pdf" "$shots/qmx-filter-print-page2"
 echo "PASS (screenshots in $shots)"
