@@ -16,5 +16,5 @@ status=0
 ctest --test-dir build-test --output-on-failure -j"$(nproc)" --timeout 120 | tee "$log" || status=$?
 echo "Slowest tests:"
 sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) [ .]*\(.*[^ ]\) \+\([0-9.]*\) sec$/\3 \1 \2/p' "$log" |
-  sort -rn | head -n 15 | awk '{ printf "  %8.2f s  %s (%s)\n", $1, $2, $3 }'
+  sort -rn | awk 'NR <= 15 { printf "  %8.2f s  %s (%s)\n", $1, $2, $3 }'
 exit "$status"
