@@ -72,10 +72,23 @@ xs_window_list() {
   printf '  focus: %s\n' "$(xdo getwindowfocus -f 2>/dev/null)"
 }
 
+# Whether the session's server still runs and still holds its display's lock.
+xs_server_state() {
+  [[ -n ${xs_xvfb_pid-} ]] || return 0
+  local number=${DISPLAY#:} holder
+  holder=$(tr -dc '0-9' <"/tmp/.X$number-lock" 2>/dev/null)
+  if kill -0 "$xs_xvfb_pid" 2>/dev/null; then
+    echo "X server: pid $xs_xvfb_pid on $DISPLAY runs; the lock names pid ${holder:-none}"
+  else
+    echo "X server: pid $xs_xvfb_pid on $DISPLAY has ended; the lock names pid ${holder:-none}"
+  fi
+}
+
 # What a failure leaves behind: a screenshot, the windows and the logs.
 xs_report() {
   xs_run import -window root "$xs_shots/$xs_failure.png" 2>/dev/null &&
     echo "screenshot: $xs_shots/$xs_failure.png" >&2
+  xs_server_state >&2
   echo "windows:" >&2
   xs_window_list >&2
   local log
@@ -120,7 +133,10 @@ xs_watchdog() {
 # reach it through the namespace's abstract socket.
 xs_start() {
   local ns=${1-}
-  local xvfb=(Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp)
+  # -noreset: the server otherwise resets whenever its last client leaves
+  # (each xdotool call is one), and a program that connects during the
+  # reset fails with "could not connect to display".
+  local xvfb=(Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset)
   if [[ -n $ns ]]; then
     xs_in=(ip netns exec "$ns")
     ip netns exec "$ns" unshare -m --propagation private sh -c \
@@ -129,8 +145,8 @@ xs_start() {
   else
     "${xvfb[@]}" 3>"$xs_dir/display" 2>"$xs_dir/xvfb.log" &
   fi
-  local xvfb_pid=$!
-  on_exit "kill $xvfb_pid; wait $xvfb_pid"
+  xs_xvfb_pid=$!
+  on_exit "kill $xs_xvfb_pid; wait $xs_xvfb_pid"
   xs_log "$xs_dir/xvfb.log"
   xs_until 10 test -s "$xs_dir/display" || xs_fail "Xvfb did not start"
   export DISPLAY=:$(head -n1 "$xs_dir/display")
