@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<std::span<const uint8_t>> parts = zephrane::fuzz::SplitParts({data, size});
     int pair[2];
     Require(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0, "no socket pair");
-    sniffer::UniqueFd client(pair[0]);
+    zephrane::UniqueFd client(pair[0]);
     {
-        sniffer::ClientSession session(sniffer::UniqueFd(pair[1]), sniffer::ServiceSettings{});
+        sniffer::ClientSession session(zephrane::UniqueFd(pair[1]), sniffer::ServiceSettings{});
         for (std::span<const uint8_t> packet : parts) {
             // An empty packet reads as the end of the connection; a packet the
             // socket cannot take is not sent.

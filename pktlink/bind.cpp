@@ -26,7 +26,7 @@ void ReleaseReader(BindSession &session, platform::Thread &thread) {
 
 // Maps the ring the service sent; false when it is not a sealed memfd large
 // enough for the ring's header and a record at ringAddress.
-bool MapRing(BindSession &session, const sniffer::UniqueFd &memory, uint32_t ringAddress) {
+bool MapRing(BindSession &session, const zephrane::UniqueFd &memory, uint32_t ringAddress) {
     if (!memory) return false;
     const size_t size = sniffer::SealedMemorySize(memory.get());
     if (ringAddress % alignof(sniffer::RingHeader) != 0 ||
@@ -59,7 +59,7 @@ int Bind(DriverState &s, const char *adapterName) {
     sniffer::BindRequest request{};
     request.event = static_cast<uint32_t>(s.dataEvent->descriptor());
     std::memcpy(request.adapterName, adapterName, length);
-    sniffer::UniqueFd memory;
+    zephrane::UniqueFd memory;
     uint32_t error = 0;
     if (!s.device.ControlRequest(sniffer::IOCTL_PKT_BIND, BytesOf(request), BytesOf(request),
                                  s.dataEvent->descriptor(), &memory)) {

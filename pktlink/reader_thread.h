@@ -16,7 +16,7 @@
 #include "pktlink.h"
 #include "platform/event.h"
 #include "sniffer/shared_memory.h"
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace pktlink {
 
@@ -31,7 +31,7 @@ struct BindSession {
     // The connection's data event, which the service signals.
     std::shared_ptr<platform::Event> dataEvent;
     // A descriptor of the connection: the thread ends when the service hangs up.
-    sniffer::UniqueFd connectionWatch;
+    zephrane::UniqueFd connectionWatch;
     // Set by the bind before it signals startEvent; the thread reads them after.
     sniffer::MappedRegion region;
     uint32_t ringAddress = 0;

@@ -11,6 +11,7 @@
 #include "launcher.h"
 #include "launcher_windows.h"
 #include "process_starter.h"
+#include "qtui/window_application.h"
 #include "zephrane/version.h"
 
 namespace rmshared {
@@ -77,7 +78,9 @@ int main(int argc, char **argv) {
         // Qt sees only the program's name: the rest is the application's.
         static int qtArgc = 1;
         static char *qtArgv[] = {argv[0], nullptr};
-        app = std::make_unique<QApplication>(qtArgc, qtArgv);
+        const std::string form = std::string(kVariant.program) + (kVariant.fixedProduct ? "" : " NAME") +
+                                 " with DISPLAY unset, which asks on the terminal";
+        app = zephrane::qtui::StartWindowApplication(qtArgc, qtArgv, {kVariant.program, form.c_str()});
         ui = std::make_unique<WindowUi>(kVariant.waitDialogName, confirmed);
     } else {
         ui = std::make_unique<ConsoleUi>(confirmed);

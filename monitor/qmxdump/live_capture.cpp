@@ -20,7 +20,7 @@
 #include "decoded_rows.h"
 #include "pcap_outputs.h"
 #include "pktlink.h"
-#include "stop_signals.h"
+#include "signals/stop_signals.h"
 
 namespace qmx::dump {
 
@@ -124,10 +124,11 @@ enum class Ending { Stopped, ServiceGone };
 // The main thread's wait: until the state is finished, the time is up, a
 // stop signal came, or the capture has ended by itself (the capture service
 // has gone, and with it pktlink's reader thread).
-Ending WaitForTheEnd(const CaptureState &state, const DumpOptions &options, int handle, uint32_t *serviceError) {
+Ending WaitForTheEnd(const zephrane::StopSignals &signals, const CaptureState &state, const DumpOptions &options,
+                     int handle, uint32_t *serviceError) {
     const double end = options.secondsGiven ? MonotonicSeconds() + options.seconds : 0;
     for (;;) {
-        if (StopSignals::requested() || state.finished()) return Ending::Stopped;
+        if (signals.requested() || state.finished()) return Ending::Stopped;
         if (options.secondsGiven && MonotonicSeconds() >= end) return Ending::Stopped;
         // Without this look a capture without a count or a time would wait
         // forever for a service that has died.
@@ -140,7 +141,7 @@ Ending WaitForTheEnd(const CaptureState &state, const DumpOptions &options, int 
 } // namespace
 
 int RunLive(const DumpOptions &options, int outFd, FILE *err) {
-    StopSignals signals;
+    zephrane::StopSignals signals;
     const char *adapter = options.liveAdapter.c_str();
     std::optional<DecodedRows> rows;
     CaptureRecordWriter file;
@@ -200,7 +201,7 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     int bound;
     uint32_t bindError;
     {
-        StopSignals::Blocked quiet; // the reader thread the bind creates never takes a stop signal
+        zephrane::StopSignals::Blocked quiet; // the reader thread the bind creates never takes a stop signal
         bound = NmBindAdapter(handle, adapter);
         bindError = NmGetLastError();
     }
@@ -212,7 +213,7 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     }
 
     uint32_t serviceError = 0;
-    const Ending ending = WaitForTheEnd(state, options, handle, &serviceError);
+    const Ending ending = WaitForTheEnd(signals, state, options, handle, &serviceError);
     NmUnbindAdapter(handle);
     if (state.inCallback()) {
         // The unbind gave up waiting for the callback: the reader thread is

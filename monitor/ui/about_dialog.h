@@ -1,15 +1,12 @@
-// about_dialog.h - the About dialog: the program's icon and name and, in a
+// about_dialog.h - qmx's About box: the program's icon and name and, in a
 // text field, "Version %d.%d".
 #pragma once
 
-#include <QDialog>
+class QWidget;
 
 namespace qmx::ui {
 
-class AboutDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit AboutDialog(QWidget *parent);
-};
+// Shows the box over `parent` until it is closed.
+void ShowAboutDialog(QWidget *parent);
 
 } // namespace qmx::ui

@@ -1,4 +1,4 @@
-// fault_guard.cpp - the fatal-signal handler and the stop-signal pipe.
+// fault_guard.cpp - the fatal-signal handler.
 #include "fault_guard.h"
 
 #include <fcntl.h>
@@ -31,8 +31,6 @@ char addressText[20];
 std::atomic<bool> faulted{false};
 // The handler runs on its own stack, so a stack overflow can be reported.
 alignas(16) char alternateStack[64 * 1024];
-
-int stopPipe[2] = {-1, -1};
 
 // Upper-case hexadecimal of v into out (at least 17 bytes), at least 8
 // digits: what "%08lX" gives, without the C library.
@@ -107,13 +105,6 @@ extern "C" void OnFatalSignal(int signo, siginfo_t *info, void *context) {
     ::_exit(128 + signo);
 }
 
-extern "C" void OnStopSignal(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(stopPipe[1], &byte, 1);
-    errno = saved;
-}
-
 } // namespace
 
 std::string FaultBoxText(unsigned long code, unsigned long address) {
@@ -135,26 +126,6 @@ void InstallFaultGuard() {
     fatal.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
     sigemptyset(&fatal.sa_mask);
     for (int signo : kFatalSignals) ::sigaction(signo, &fatal, nullptr);
-}
-
-bool StopSignalPipe::Install() {
-    if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction stop {};
-    stop.sa_handler = OnStopSignal;
-    stop.sa_flags = SA_RESTART;
-    sigemptyset(&stop.sa_mask);
-    ::sigaction(SIGINT, &stop, nullptr);
-    ::sigaction(SIGTERM, &stop, nullptr);
-    return true;
-}
-
-int StopSignalPipe::readFd() const { return stopPipe[0]; }
-
-bool StopSignalPipe::Take() {
-    char bytes[16];
-    bool any = false;
-    while (::read(stopPipe[0], bytes, sizeof bytes) > 0) any = true;
-    return any;
 }
 
 } // namespace qmx::ui

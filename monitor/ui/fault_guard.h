@@ -1,5 +1,4 @@
-// fault_guard.h - what the monitor does on a fatal fault, and how SIGINT
-// and SIGTERM reach the window.
+// fault_guard.h - what the monitor does on a fatal fault.
 //
 // A fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, the last also
 // for an uncaught C++ exception) runs a handler that may only make
@@ -23,17 +22,5 @@ std::string FaultBoxText(unsigned long code, unsigned long address);
 // Installs the handlers (once, at start). The fault box is shown by the
 // program at /proc/self/exe.
 void InstallFaultGuard();
-
-// SIGINT and SIGTERM write to a pipe that the window watches, so they end
-// the program as Exit does. readFd() is valid after Install().
-class StopSignalPipe {
-public:
-    // false when the pipe cannot be made; the signals then keep their
-    // default action.
-    bool Install();
-    int readFd() const;
-    // Drains the pipe; true when a signal had come.
-    bool Take();
-};
 
 } // namespace qmx::ui

@@ -3,23 +3,20 @@
 // help window with Back and Contents.
 #pragma once
 
-#include <QWidget>
+#include <QString>
 
-class QTextBrowser;
+class QWidget;
+
+namespace zephrane::qtui {
+class HelpViewer;
+}
 
 namespace qmx::ui {
 
 // The contents page: <program dir>/../share/zephrane/help/qmx/index.html.
 QString HelpContentsPath();
 
-class HelpWindow : public QWidget {
-    Q_OBJECT
-public:
-    explicit HelpWindow(const QString &contents, QWidget *parent = nullptr);
-    QTextBrowser *browser() const { return browser_; }
-
-private:
-    QTextBrowser *browser_;
-};
+// The window's help window, opened (or raised) at `contents`.
+zephrane::qtui::HelpViewer *OpenHelpWindow(QWidget *owner, const QString &contents);
 
 } // namespace qmx::ui

@@ -13,6 +13,8 @@
 #include "fault_guard.h"
 #include "main_window.h"
 #include "single_instance.h"
+#include "qtui/stop_signal_bridge.h"
+#include "qtui/window_application.h"
 #include "zephrane/version.h"
 
 namespace {
@@ -60,7 +62,7 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    QApplication app(argc, argv);
+    const auto app = zephrane::qtui::StartWindowApplication(argc, argv, {"qmx", "qmxdump FILE (qmxdump --help)"});
     qmx::ui::SingleInstance instance;
     std::string problem;
     const auto outcome = instance.Claim(&problem);
@@ -73,8 +75,7 @@ int main(int argc, char **argv) {
     }
 
     qmx::ui::InstallFaultGuard();
-    qmx::ui::StopSignalPipe stopSignals;
-    const bool stopPipe = stopSignals.Install();
+    zephrane::StopSignals stopSignals;
 
     qmx::ui::MonitorOptions options;
     options.version = zephrane::kVersionText;
@@ -90,13 +91,9 @@ int main(int argc, char **argv) {
             window.activateWindow();
         });
     }
-    if (stopPipe) {
-        auto *stops = new QSocketNotifier(stopSignals.readFd(), QSocketNotifier::Read, &window);
-        QObject::connect(stops, &QSocketNotifier::activated, &window, [&stopSignals, &window] {
-            if (stopSignals.Take()) window.Command(qmx::kCmdExit, qmx::ui::CommandSource::Menu);
-        });
-    }
-    const int result = app.exec();
+    new zephrane::qtui::StopSignalBridge(stopSignals, &window,
+                                         [&window] { window.Command(qmx::kCmdExit, qmx::ui::CommandSource::Menu); });
+    const int result = app->exec();
     window.Shutdown();
     return result;
 }

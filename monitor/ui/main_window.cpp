@@ -314,8 +314,7 @@ void MainWindow::ToggleToolbarButton(int id) {
 }
 
 void MainWindow::ShowAbout() {
-    AboutDialog dialog(this);
-    dialog.exec();
+    ShowAboutDialog(this);
 }
 
 void MainWindow::ShowHelpTopics() {
@@ -324,10 +323,7 @@ void MainWindow::ShowHelpTopics() {
         QMessageBox::warning(this, "QMX Help", QString("The help file %1 cannot be found.").arg(contents));
         return;
     }
-    auto *help = findChild<HelpWindow *>("HelpWindow");
-    if (help == nullptr) help = new HelpWindow(contents, this);
-    help->show();
-    help->raise();
+    OpenHelpWindow(this, contents);
 }
 
 void MainWindow::ShowFilterSettings(CaptureLink &link) {

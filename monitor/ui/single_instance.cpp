@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sniffer/runtime_paths.h"
+#include "zephrane/runtime_folder.h"
 
 namespace qmx::ui {
 
@@ -33,7 +33,7 @@ bool AskToComeForward(const std::string &path) {
     sockaddr_un address;
     if (!FillAddress(path, &address)) return false;
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        sniffer::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        zephrane::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!fd) return false;
         if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
             return ::send(fd.get(), &kRaiseRequest, 1, MSG_NOSIGNAL) == 1;
@@ -52,10 +52,10 @@ SingleInstance::~SingleInstance() {
 }
 
 SingleInstance::Outcome SingleInstance::Claim(std::string *problem) {
-    const std::string directory = sniffer::RuntimeDirectory();
-    if (int error = sniffer::PrepareRuntimeDirectory(directory, problem); error != 0) return Outcome::Unavailable;
-    socketPath_ = sniffer::SocketPath(name_);
-    lock_ = sniffer::TakeServiceLock(name_);
+    const std::string directory = zephrane::RuntimeDirectory();
+    if (int error = zephrane::PrepareRuntimeDirectory(directory, problem); error != 0) return Outcome::Unavailable;
+    socketPath_ = zephrane::SocketPath(name_);
+    lock_ = zephrane::TakeServiceLock(name_);
     if (!lock_) {
         if (errno != EWOULDBLOCK) {
             *problem = "cannot take the instance lock: " + std::string(std::strerror(errno));
@@ -73,7 +73,7 @@ SingleInstance::Outcome SingleInstance::Claim(std::string *problem) {
         *problem = "runtime directory path too long";
         return Outcome::First;
     }
-    sniffer::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    zephrane::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
         ::listen(fd.get(), 4) != 0) {
         *problem = "cannot listen for other instances: " + std::string(std::strerror(errno));
@@ -84,7 +84,7 @@ SingleInstance::Outcome SingleInstance::Claim(std::string *problem) {
 }
 
 bool SingleInstance::TakeRequest() {
-    sniffer::UniqueFd peer(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    zephrane::UniqueFd peer(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!peer) return false;
     // The request is one byte sent right after the connect; a peer that
     // sends nothing within a moment is not waited for.

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace qmx::ui {
 
@@ -33,8 +33,8 @@ public:
 private:
     std::string name_;
     std::string socketPath_;
-    sniffer::UniqueFd lock_;
-    sniffer::UniqueFd listen_;
+    zephrane::UniqueFd lock_;
+    zephrane::UniqueFd listen_;
 };
 
 } // namespace qmx::ui

@@ -9,7 +9,7 @@
 #include "zephrane/version.h"
 
 #ifdef PINGWERK_HAS_WINDOW
-#include "pingwerk/window_main.h"
+#include "window_main.h"
 #endif
 
 namespace {

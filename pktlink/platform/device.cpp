@@ -41,7 +41,7 @@ bool Device::Open(std::string_view driverName) {
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return Fail(ENAMETOOLONG);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    sniffer::UniqueFd sock(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    zephrane::UniqueFd sock(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (!sock) return Fail(errno);
     if (::connect(sock.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return Fail(errno);
     // Frames and filters go only to a service of this user or of root.
@@ -92,7 +92,7 @@ bool Device::PostRequest(uint32_t code) {
 }
 
 bool Device::ControlRequest(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output, int attachFd,
-                            sniffer::UniqueFd *received) {
+                            zephrane::UniqueFd *received) {
     if (!socket_) return Fail(EBADF);
     const uint32_t sequence = NextSequence();
     if (int e = sniffer::SendMessage(socket_.get(), code, sequence, 0, input, attachFd); e != 0)
@@ -107,8 +107,8 @@ bool Device::ControlRequest(uint32_t code, std::span<const uint8_t> input, std::
     return true;
 }
 
-sniffer::UniqueFd Device::HangupWatch() const {
-    return sniffer::UniqueFd(socket_ ? ::fcntl(socket_.get(), F_DUPFD_CLOEXEC, 0) : -1);
+zephrane::UniqueFd Device::HangupWatch() const {
+    return zephrane::UniqueFd(socket_ ? ::fcntl(socket_.get(), F_DUPFD_CLOEXEC, 0) : -1);
 }
 
 } // namespace pktlink::platform

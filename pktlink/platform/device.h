@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "sniffer/control_channel.h"
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace pktlink::platform {
 
@@ -30,7 +30,7 @@ public:
     // requests that came too late are passed over, so after a time-out the
     // next request gets its own reply.
     bool ControlRequest(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output,
-                        int attachFd = -1, sniffer::UniqueFd *received = nullptr);
+                        int attachFd = -1, zephrane::UniqueFd *received = nullptr);
     // Sends a request without waiting for its reply (which is passed over
     // when it comes). False, with the last-error value set, when it cannot
     // be sent.
@@ -38,14 +38,14 @@ public:
 
     // A second descriptor of the connection, for a thread that waits to see
     // the service hang up.
-    sniffer::UniqueFd HangupWatch() const;
+    zephrane::UniqueFd HangupWatch() const;
 
 private:
     uint32_t NextSequence();
     // Receives until the reply to the request numbered `sequence`; 0 or an errno value.
     int AwaitReply(uint32_t sequence, sniffer::Message &reply);
 
-    sniffer::UniqueFd socket_;
+    zephrane::UniqueFd socket_;
     uint32_t lastSequence_ = 0; // the number of the last request sent; 0 is never used
 };
 

@@ -3,7 +3,7 @@
 // the service signals it.
 #pragma once
 
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace pktlink::platform {
 
@@ -23,7 +23,7 @@ public:
     int descriptor() const { return fd_.get(); }
 
 private:
-    sniffer::UniqueFd fd_;
+    zephrane::UniqueFd fd_;
 };
 
 } // namespace pktlink::platform

@@ -84,10 +84,10 @@ Service::StartResult Service::Start(std::string_view driverName) {
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return StartResult::Failed;
-    sniffer::UniqueFd readEnd(pipeFds[0]);
+    zephrane::UniqueFd readEnd(pipeFds[0]);
     // Above the service's ready descriptor, so that the dup2 below always
     // makes a new descriptor (without close-on-exec).
-    sniffer::UniqueFd writeEnd(::fcntl(pipeFds[1], F_DUPFD_CLOEXEC, kReadyFdInService + 1));
+    zephrane::UniqueFd writeEnd(::fcntl(pipeFds[1], F_DUPFD_CLOEXEC, kReadyFdInService + 1));
     ::close(pipeFds[1]);
     if (!writeEnd) return StartResult::Failed;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace pktlink::platform {
 
@@ -39,7 +39,7 @@ public:
 
 private:
     pid_t pid_ = 0;
-    sniffer::UniqueFd process_; // a pidfd of the service
+    zephrane::UniqueFd process_; // a pidfd of the service
 };
 
 } // namespace pktlink::platform

@@ -27,12 +27,12 @@
 #include "netns_fixture.h"
 #include "pktlink.h"
 #include "service_environment.h"
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace {
 
 using pktlink::testing::VethPair;
-using sniffer::UniqueFd;
+using zephrane::UniqueFd;
 using sniffer::testing::ArpFrame;
 using sniffer::testing::Bytes;
 using sniffer::testing::DeliveredFrame;

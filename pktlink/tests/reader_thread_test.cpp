@@ -73,8 +73,8 @@ protected:
         return out;
     }
 
-    sniffer::UniqueFd memory_;
-    sniffer::UniqueFd serviceEnd_;
+    zephrane::UniqueFd memory_;
+    zephrane::UniqueFd serviceEnd_;
     std::shared_ptr<BindSession> session_;
     FrameCollector collector_;
     platform::Thread thread_;

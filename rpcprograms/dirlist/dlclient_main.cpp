@@ -7,6 +7,7 @@
 #include "client_dialog.h"
 #include "dirlist_query.h"
 #include "program_options.h"
+#include "qtui/window_application.h"
 
 namespace {
 
@@ -53,8 +54,9 @@ int main(int argc, char **argv) {
     if (options.has("--host") || options.has("--path")) {
         return QueryFromCommandLine(options);
     }
-    QApplication application(argc, argv);
+    const zephrane::qtui::WindowProgram program{"dlclient", "dlclient --host H --path P (dlclient --help)"};
+    const auto application = zephrane::qtui::StartWindowApplication(argc, argv, program);
     zephrane::dirlist::ClientDialog dialog;
     dialog.show();
-    return application.exec();
+    return application->exec();
 }

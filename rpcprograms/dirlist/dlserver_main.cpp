@@ -6,6 +6,7 @@
 
 #include "dirlist_service.h"
 #include "server_dialog.h"
+#include "qtui/window_application.h"
 #include "server_main.h"
 
 namespace {
@@ -20,8 +21,9 @@ constexpr const char *kUsage =
 
 int main(int argc, char **argv) {
     const zephrane::rpcsample::ServerProgramInfo info{"dlserver", kUsage, zephrane::dirlist::DirlistProgram()};
-    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::rpcsample::StopSignals &stopSignals) {
-        QApplication application(argc, argv);
+    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::StopSignals &stopSignals) {
+        const auto application =
+            zephrane::qtui::StartWindowApplication(argc, argv, {"dlserver", "dlserver --no-window"});
         zephrane::dirlist::ServerDialog dialog(stopSignals);
         dialog.show();
         if (!dialog.StartServer()) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "server_thread.h"
-#include "stop_signals.h"
+#include "signals/stop_signals.h"
 
 namespace zephrane::rpcsample {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "server_thread.h"
-#include "stop_signals.h"
+#include "signals/stop_signals.h"
 
 namespace zephrane::rpcsample {
 

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "signals/stop_signals.h"
+
 namespace zephrane::rpcsample {
 
 ServerThread::ServerThread(const ServedProgram &program, std::function<void()> onFailure)
@@ -16,6 +18,7 @@ ServerThread::~ServerThread() { Stop(); }
 
 bool ServerThread::Start() {
     try {
+        const StopSignals::Blocked quiet; // stop signals go to the thread that waits for them
         thread_ = std::thread(&ServerThread::Run, this);
     } catch (const std::system_error &) {
         return false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "program_options.h"
+#include "qtui/window_application.h"
 #include "time_query.h"
 #include "time_window.h"
 
@@ -41,8 +42,9 @@ int main(int argc, char **argv) {
     if (options.has("--host")) {
         return QueryFromCommandLine(options.values.at("--host"));
     }
-    QApplication application(argc, argv);
+    const auto application =
+        zephrane::qtui::StartWindowApplication(argc, argv, {"timeclient", "timeclient --host H (timeclient --help)"});
     zephrane::timeprog::TimeWindow window(zephrane::timeprog::TimeWindow::Role::Client);
     window.show();
-    return application.exec();
+    return application->exec();
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "qtui/window_application.h"
 #include "server_main.h"
 #include "server_window.h"
 #include "time_service.h"
@@ -20,14 +21,15 @@ constexpr const char *kUsage =
 
 int main(int argc, char **argv) {
     const zephrane::rpcsample::ServerProgramInfo info{"timeserver", kUsage, zephrane::timeprog::TimeProgram()};
-    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::rpcsample::StopSignals &stopSignals) {
-        QApplication application(argc, argv);
+    return zephrane::rpcsample::ServerMain(argc, argv, info, [&](zephrane::StopSignals &stopSignals) {
+        const auto application =
+            zephrane::qtui::StartWindowApplication(argc, argv, {"timeserver", "timeserver --no-window"});
         zephrane::timeprog::ServerWindow window(stopSignals);
         window.show();
         if (!window.StartServer()) {
             QMessageBox::critical(&window, "TIME Sample", "Error in creating thread");
             return 1;
         }
-        return application.exec();
+        return application->exec();
     });
 }

@@ -14,9 +14,11 @@
 #include "service_settings.h"
 #include "sniffer/control_channel.h"
 #include "sniffer/shared_memory.h"
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace sniffer {
+
+using zephrane::UniqueFd;
 
 // The service's own base for ring addresses: any value works as long as
 // base + ring size stays below 2^32; one far from the library's base (0)

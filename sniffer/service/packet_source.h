@@ -11,10 +11,12 @@
 
 #include "capture_source.h"
 #include "day_clock.h"
-#include "sniffer/unique_fd.h"
 #include "sniffer_protocol.h"
+#include "zephrane/unique_fd.h"
 
 namespace sniffer {
+
+using zephrane::UniqueFd;
 
 class PacketSource final : public CaptureSource {
 public:

@@ -12,9 +12,12 @@
 #include <cstring>
 
 #include "service_messages.h"
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace sniffer {
+
+using zephrane::UniqueFd;
+
 namespace {
 
 // Frames per Run, so that control requests are answered between batches.

@@ -18,9 +18,12 @@
 #include "client_session.h"
 #include "service_messages.h"
 #include "sniffer/runtime_paths.h"
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace sniffer {
+
+using zephrane::UniqueFd;
+
 namespace {
 
 UniqueFd Listen(const std::string &path, std::string *problem) {

@@ -15,10 +15,13 @@
 #include "address_filter.h"
 #include "socket_filter.h"
 #include "vlan_tag.h"
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 #include "test_frames.h"
 
 namespace sniffer {
+
+using zephrane::UniqueFd;
+
 namespace {
 
 using testing::ArpFrame;

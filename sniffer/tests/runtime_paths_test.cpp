@@ -1,12 +1,6 @@
-// runtime_paths_test.cpp - driver names that may name files, the runtime
-// directory's checks, and the service lock that tells whether a service runs.
-#include <fcntl.h>
+// runtime_paths_test.cpp - driver names that may name files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "sniffer/runtime_paths.h"
@@ -32,66 +26,6 @@ TEST(SnifferPathsTest, DriverNamesThatCanNameAFile) {
         {"tab\tname", false},
     };
     for (const auto &c : cases) EXPECT_EQ(IsValidDriverName(c.name), c.valid) << c.name;
-}
-
-struct TempDirectory {
-    TempDirectory() {
-        char pattern[] = "/tmp/sniffer-paths-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~TempDirectory() { std::filesystem::remove_all(path); }
-    std::string path;
-};
-
-TEST(SnifferPathsTest, TheSocketAndLockLieInTheRuntimeDirectory) {
-    TempDirectory t;
-    ::setenv("XDG_RUNTIME_DIR", t.path.c_str(), 1);
-    EXPECT_EQ(SocketPath("Sniffer"), t.path + "/zephrane/Sniffer.sock");
-    EXPECT_EQ(LockPath("Sniffer"), t.path + "/zephrane/Sniffer.lock");
-    ::setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-    EXPECT_EQ(RuntimeDirectory(), "/run/zephrane") << "a relative XDG_RUNTIME_DIR is ignored";
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(RuntimeDirectory(), "/run/zephrane");
-}
-
-TEST(SnifferPathsTest, ARuntimeDirectoryOthersMayWriteIsRefused) {
-    TempDirectory t;
-    std::string problem;
-    const std::string made = t.path + "/zephrane";
-    ASSERT_EQ(PrepareRuntimeDirectory(made, &problem), 0) << problem;
-    struct stat st {};
-    ASSERT_EQ(::stat(made.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-    const std::string open = t.path + "/open";
-    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
-    EXPECT_EQ(PrepareRuntimeDirectory(open, &problem), EPERM);
-    EXPECT_NE(problem.find("writable by other users"), std::string::npos) << problem;
-
-    const std::string file = t.path + "/file";
-    ::close(::creat(file.c_str(), 0600));
-    EXPECT_EQ(PrepareRuntimeDirectory(file, &problem), ENOTDIR);
-}
-
-TEST(SnifferPathsTest, TheLockTellsWhetherAServiceRuns) {
-    TempDirectory t;
-    ::setenv("XDG_RUNTIME_DIR", t.path.c_str(), 1);
-    std::string problem;
-    ASSERT_EQ(PrepareRuntimeDirectory(RuntimeDirectory(), &problem), 0);
-    EXPECT_FALSE(ServiceRunning("Sniffer")) << "no lock file yet";
-    {
-        UniqueFd lock = TakeServiceLock("Sniffer");
-        ASSERT_TRUE(lock.valid());
-        EXPECT_TRUE(ServiceRunning("Sniffer"));
-        EXPECT_FALSE(ServiceRunning("Other"));
-        UniqueFd second = TakeServiceLock("Sniffer");
-        EXPECT_FALSE(second.valid());
-        EXPECT_EQ(errno, EWOULDBLOCK);
-        EXPECT_TRUE(ServiceRunning("Sniffer")) << "the failed second lock left the first alone";
-    }
-    EXPECT_FALSE(ServiceRunning("Sniffer")) << "the lock ends with its holder";
-    EXPECT_TRUE(TakeServiceLock("Sniffer").valid());
 }
 
 } // namespace

@@ -32,7 +32,6 @@
 #include "pdf_text.h"
 #include "print_command.h"
 #include "service_environment.h"
-#include "sniffer/adapter_list.h"
 #include "zephrane/reg_text.h"
 #include "zephrane/registry.h"
 
@@ -82,8 +81,8 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_EQ(reg::ImportRegFile(QMX_BUILD_DIR "/share/zephrane/decoders.reg", error), reg::REG_OK) << error;
-        ASSERT_EQ(reg::RegWriteString(sniffer::kReplayKey, "demo", kDemo), 0);
-        ASSERT_EQ(reg::RegWriteDword(sniffer::kReplayKey, sniffer::kFastValue, 1), 0);
+        env_.NameReplayFile("demo", kDemo);
+        env_.SetReplayFast(true);
         MonitorOptions options;
         options.version = "1.0.0.7";
         options.workingFile = env_.directory() + "/ethernet.cap";

@@ -30,12 +30,12 @@
 
 #include "capture_reader.h"
 #include "command_table.h"
+#include "qtui/help_viewer.h"
 #include "help_window.h"
 #include "main_window.h"
 #include "monitor_settings.h"
 #include "packet_window.h"
 #include "service_environment.h"
-#include "sniffer/adapter_list.h"
 #include "zephrane/reg_text.h"
 #include "zephrane/registry.h"
 
@@ -137,8 +137,8 @@ protected:
         std::string error;
         const std::string reg = QMX_BUILD_DIR "/share/zephrane/decoders.reg";
         ASSERT_EQ(reg::ImportRegFile(reg, error), reg::REG_OK) << error;
-        ASSERT_EQ(reg::RegWriteString(sniffer::kReplayKey, "demo", kDemo), 0);
-        ASSERT_EQ(reg::RegWriteDword(sniffer::kReplayKey, sniffer::kFastValue, 1), 0);
+        env_.NameReplayFile("demo", kDemo);
+        env_.SetReplayFast(true);
         workingFile_ = env_.directory() + "/ethernet.cap";
         // A modal dialog that no test step answers fails the test within
         // seconds instead of holding it until the test's time-out.
@@ -445,7 +445,7 @@ TEST_F(WindowTest, AFileIsReadPageByPageWithShiftPageDownAndUp) {
 TEST_F(WindowTest, HelpTopicsAndAbout) {
     Start();
     menu(kCmdHelpTopics)->trigger();
-    auto *help = window_->findChild<HelpWindow *>("HelpWindow");
+    auto *help = window_->findChild<zephrane::qtui::HelpViewer *>("HelpWindow");
     ASSERT_NE(help, nullptr) << "help pages missing at " << HelpContentsPath().toStdString();
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->browser()->documentTitle(), "QMX Help: Contents");

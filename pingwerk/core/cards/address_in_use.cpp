@@ -17,13 +17,12 @@ int IsAddressInUse(const IcmpApi &icmp, uint32_t address, uint32_t timeoutMs, ui
 {
     lastError = 0;
     uint32_t error = 0;
-    IcmpHandle handle = icmp.create(icmp.context, &error);
+    const OwnedIcmpHandle handle = OpenIcmpHandle(icmp, &error);
     if (!handle)
         return 0;
     alignas(IcmpEchoReply) uint8_t replyArea[kReplyHeaderSize + kProbeSize] = {};
-    const uint32_t replies = icmp.sendEcho(icmp.context, handle, address, kProbeData, kProbeSize, nullptr, replyArea,
-                                           sizeof replyArea, timeoutMs, &error);
-    icmp.close(icmp.context, handle);
+    const uint32_t replies = icmp.sendEcho(icmp.context, handle.get(), address, kProbeData, kProbeSize, nullptr,
+                                           replyArea, sizeof replyArea, timeoutMs, &error);
     uint32_t reporter = 0;
     if (replies == 1) {
         IcmpEchoReply reply;

@@ -1,12 +1,11 @@
-// about_dialog.cpp - the About box.
+// about_dialog.cpp - the texts and icon of "About Pingwerk".
 #include "about_dialog.h"
 
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
+#include <QApplication>
 #include <QLabel>
 #include <QStyle>
-#include <QVBoxLayout>
 
+#include "qtui/about_box.h"
 #include "zephrane/version.h"
 
 namespace pingwerk::ui {
@@ -14,31 +13,17 @@ namespace pingwerk::ui {
 constexpr int kMajorVersion = 1;
 constexpr int kMinorVersion = 0;
 
-AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("dialog104"));
-    setWindowTitle(tr("About Pingwerk"));
-    auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
-    auto *name = new QLabel(tr("TCP/IP Utilities - Pingwerk"), this);
-    auto *version = new QLabel(QString::asprintf("Version %d.%d", kMajorVersion, kMinorVersion), this);
+void ShowAboutDialog(QWidget *parent) {
+    zephrane::qtui::AboutBox box(parent, {QStringLiteral("dialog104"), QStringLiteral("About Pingwerk"),
+                                          QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32)});
+    auto *name = new QLabel(QStringLiteral("TCP/IP Utilities - Pingwerk"), &box);
+    auto *version = new QLabel(QString::asprintf("Version %d.%d", kMajorVersion, kMinorVersion), &box);
     version->setObjectName(QStringLiteral("version"));
-    auto *maker =
-        new QLabel(tr("Zephrane network tools, build %1").arg(QString::fromLatin1(zephrane::kVersionText)), this);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *text = new QVBoxLayout;
-    text->addWidget(name);
-    text->addWidget(version);
-    text->addWidget(maker);
-    auto *top = new QHBoxLayout;
-    top->addWidget(icon, 0, Qt::AlignTop);
-    top->addLayout(text);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(buttons);
-    setFixedSize(sizeHint());
+    const QString build = QString::fromLatin1(zephrane::kVersionText);
+    auto *maker = new QLabel(QStringLiteral("Zephrane network tools, build %1").arg(build), &box);
+    box.ArrangeBesideIcon({name, version, maker}, box.AddButtons(QDialogButtonBox::Ok));
+    box.setFixedSize(box.sizeHint());
+    box.exec();
 }
 
 } // namespace pingwerk::ui

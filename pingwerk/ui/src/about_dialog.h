@@ -2,14 +2,11 @@
 // name line and its version.
 #pragma once
 
-#include <QDialog>
+class QWidget;
 
 namespace pingwerk::ui {
 
-class AboutDialog : public QDialog {
-    Q_OBJECT
-  public:
-    explicit AboutDialog(QWidget *parent);
-};
+// Shows the box over `parent` until it is closed.
+void ShowAboutDialog(QWidget *parent);
 
 } // namespace pingwerk::ui

@@ -201,11 +201,10 @@ void CardInfoPageWidget::ShowFields() {
     gateway_->setText(Text(fields.gateway));
 }
 
-void CardInfoPageWidget::ShowHelp() { HelpWindow::ShowContents(window()); }
+void CardInfoPageWidget::ShowHelp() { ShowHelpContents(window()); }
 
 void CardInfoPageWidget::ShowAbout() {
-    AboutDialog about(this);
-    about.exec();
+    ShowAboutDialog(this);
     about_->setFocus();
 }
 

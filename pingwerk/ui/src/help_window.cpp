@@ -1,17 +1,17 @@
-// help_window.cpp - the help window, a text browser on the HTML help file.
+// help_window.cpp - where pingwerk's help lies and how its window looks: the
+// page alone, filling the window.
 #include "help_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
-#include <QTextBrowser>
-#include <QUrl>
+
+#include "qtui/help_viewer.h"
 
 namespace pingwerk::ui {
 
-QString HelpWindow::HelpFile() {
+QString HelpFile() {
     const QByteArray folder = qgetenv("ZEPHRANE_HELP_DIR");
     if (!folder.isEmpty()) {
         return QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("pingwerk.html"));
@@ -20,25 +20,16 @@ QString HelpWindow::HelpFile() {
         .filePath(QStringLiteral("../share/zephrane/help/pingwerk.html"));
 }
 
-void HelpWindow::ShowContents(QWidget *parent) {
-    static QPointer<QTextBrowser> browser;
+void ShowHelpContents(QWidget *parent) {
     const QString file = HelpFile();
     if (!QFileInfo::exists(file)) {
         QMessageBox::warning(parent, QStringLiteral("PINGWERK"),
                              QStringLiteral("The help file %1 is missing.").arg(QDir::cleanPath(file)));
         return;
     }
-    if (browser.isNull()) {
-        browser = new QTextBrowser(parent);
-        browser->setWindowFlag(Qt::Window);
-        browser->setObjectName(QStringLiteral("pingwerkHelp"));
-        browser->setAttribute(Qt::WA_DeleteOnClose);
-        browser->resize(560, 480);
-    }
-    browser->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    browser->setWindowTitle(QStringLiteral("Pingwerk Help"));
-    browser->show();
-    browser->raise();
+    const zephrane::qtui::HelpLook look{QStringLiteral("pingwerkHelp"), QStringLiteral("pingwerkHelpPage"),
+                                        QStringLiteral("Pingwerk Help"), QSize(560, 480), false, true};
+    zephrane::qtui::HelpViewer::Open(parent, file, look);
 }
 
 } // namespace pingwerk::ui

@@ -3,17 +3,16 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
+
+class QWidget;
 
 namespace pingwerk::ui {
 
-class HelpWindow {
-  public:
-    // The help file: $ZEPHRANE_HELP_DIR/pingwerk.html, else
-    // <program>/../share/zephrane/help/pingwerk.html.
-    static QString HelpFile();
-    // Opens (or raises) the help window at the file's contents.
-    static void ShowContents(QWidget *parent);
-};
+// The help file: $ZEPHRANE_HELP_DIR/pingwerk.html, else
+// <program>/../share/zephrane/help/pingwerk.html.
+QString HelpFile();
+// Opens (or raises) the help window at the file's contents; a missing file
+// is reported in a message box.
+void ShowHelpContents(QWidget *parent);
 
 } // namespace pingwerk::ui

@@ -1,15 +1,10 @@
 // window_main.cpp - the window program: start-up (auto-dial off, the
 // system's services, the window), the wait cursor of lookups, SIGINT and
 // SIGTERM closing the window as its close box does, and the end.
-#include "pingwerk/window_main.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
+#include "window_main.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QSocketNotifier>
 #include <QTabBar>
 #include <QThread>
 
@@ -19,57 +14,12 @@
 #include "name_service_client.h"
 #include "pingwerk/address.h"
 #include "pingwerk/autodial.h"
+#include "qtui/stop_signal_bridge.h"
+#include "qtui/window_application.h"
 #include "system_cards.h"
 
 namespace pingwerk {
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// Closes the window when SIGINT or SIGTERM arrives, through a pipe that the
-// window's thread watches.
-class CloseOnSignal {
-  public:
-    explicit CloseOnSignal(QWidget &window) {
-        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-            return;
-        }
-        notifier_ = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, &window, [&window] {
-            char drained[16];
-            while (::read(g_signalPipe[0], drained, sizeof drained) > 0) {
-            }
-            window.close();
-        });
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &action, nullptr);
-        ::sigaction(SIGTERM, &action, nullptr);
-    }
-    ~CloseOnSignal() {
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
-        notifier_.reset();
-        for (int &fd : g_signalPipe) {
-            if (fd >= 0) {
-                ::close(fd);
-                fd = -1;
-            }
-        }
-    }
-    CloseOnSignal(const CloseOnSignal &) = delete;
-    CloseOnSignal &operator=(const CloseOnSignal &) = delete;
-
-  private:
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
 
 // Lookups wait on the window's thread (Start) and on the workers' threads
 // (Traceroute names); the cursor belongs to the window's thread.
@@ -116,25 +66,29 @@ void PrintControls(const QWidget &window, const QTabWidget &tabs) {
     }
 }
 
+constexpr zephrane::qtui::WindowProgram kProgram{
+    "pingwerk", "pingwerk --ping HOST, --traceroute HOST, --cards, --nbt HOST (pingwerk --help)"};
+
 } // namespace
 
 int RunWindow(int argc, char **argv) {
-    QApplication app(argc, argv);
+    const auto app = zephrane::qtui::StartWindowApplication(argc, argv, kProgram);
     AutodialOff autodial;
     SetWaitCursorHook(ShowWaitCursor);
     int result = 0;
     {
+        zephrane::StopSignals stopSignals;
         ui::MainWindow window(SystemServices());
-        CloseOnSignal closeOnSignal(window);
+        new zephrane::qtui::StopSignalBridge(stopSignals, &window, [&window] { window.close(); });
         window.show();
-        result = app.exec();
+        result = app->exec();
     }
     SetWaitCursorHook(nullptr);
     return result;
 }
 
 int ListControls(int argc, char **argv) {
-    QApplication app(argc, argv);
+    const auto app = zephrane::qtui::StartWindowApplication(argc, argv, kProgram);
     ui::MainWindow window(SystemServices());
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();

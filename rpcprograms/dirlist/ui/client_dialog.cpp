@@ -110,9 +110,8 @@ void ClientDialog::Query() {
 }
 
 void ClientDialog::ShowAbout() {
-    rpcsample::AboutBox(this, "About DIRLIST", "DIRLIST Client - Zephrane RPC Sample",
-                        "Lists the files of a remote machine over ONC RPC.", false)
-        .exec();
+    rpcsample::ShowAboutBox(this, "About DIRLIST", "DIRLIST Client - Zephrane RPC Sample",
+                            "Lists the files of a remote machine over ONC RPC.", false);
 }
 
 } // namespace zephrane::dirlist

@@ -12,7 +12,7 @@
 
 namespace zephrane::dirlist {
 
-ServerDialog::ServerDialog(rpcsample::StopSignals &stopSignals, QWidget *parent)
+ServerDialog::ServerDialog(StopSignals &stopSignals, QWidget *parent)
     : QDialog(parent), host_(new rpcsample::ServerHost(this, DirlistProgram(), stopSignals, "DIRLIST Server")) {
     setObjectName("DirlistServer");
     setWindowTitle("DIRLIST Server - Zephrane RPC Sample");
@@ -36,9 +36,8 @@ void ServerDialog::done(int result) {
 }
 
 void ServerDialog::ShowAbout() {
-    rpcsample::AboutBox(this, "About DIRLIST Server", "DIRLIST Server - Zephrane RPC Sample",
-                        "Serves the DIRLIST program over ONC RPC.", false)
-        .exec();
+    rpcsample::ShowAboutBox(this, "About DIRLIST Server", "DIRLIST Server - Zephrane RPC Sample",
+                            "Serves the DIRLIST program over ONC RPC.", false);
 }
 
 } // namespace zephrane::dirlist

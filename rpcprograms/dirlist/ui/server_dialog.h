@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "stop_signals.h"
+#include "signals/stop_signals.h"
 
 namespace zephrane::rpcsample {
 class ServerHost;
@@ -14,7 +14,7 @@ namespace zephrane::dirlist {
 
 class ServerDialog : public QDialog {
   public:
-    explicit ServerDialog(rpcsample::StopSignals &stopSignals, QWidget *parent = nullptr);
+    explicit ServerDialog(StopSignals &stopSignals, QWidget *parent = nullptr);
 
     // Starts the server thread; false when no thread could be started.
     bool StartServer();

@@ -1,5 +1,6 @@
-// socket_util.h - small POSIX socket helpers of the runtime: an owning file
-// descriptor, waiting with a deadline, transaction ids, time-out values.
+// socket_util.h - small POSIX socket helpers of the runtime: waiting with a
+// deadline, transaction ids, time-out values (descriptors are owned by the
+// suite's UniqueFd).
 #pragma once
 
 #include <sys/time.h>
@@ -7,29 +8,13 @@
 #include <chrono>
 #include <cstdint>
 
+#include "zephrane/unique_fd.h"
+
 namespace kvrpc::detail {
 
 using Clock = std::chrono::steady_clock;
 
-// Owns a file descriptor; closes it at the end of its life.
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd &&other) noexcept : fd_(other.release()) {}
-    UniqueFd &operator=(UniqueFd &&other) noexcept;
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release();
-    void reset(int fd = -1);
-
-  private:
-    int fd_ = -1;
-};
+using zephrane::UniqueFd;
 
 enum class Wait { Ready, TimedOut, Failed };
 // Waits until fd is readable (or writable) or the deadline passes.

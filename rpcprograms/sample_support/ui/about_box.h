@@ -2,16 +2,15 @@
 // line and a line about the program, centred on the screen.
 #pragma once
 
-#include <QDialog>
 #include <QString>
+
+class QWidget;
 
 namespace zephrane::rpcsample {
 
-class AboutBox : public QDialog {
-  public:
-    // withCancel adds a Cancel button beside OK; both close the box.
-    AboutBox(QWidget *parent, const QString &windowTitle, const QString &titleLine, const QString &aboutLine,
-             bool withCancel);
-};
+// Shows the box over `parent` until it is closed. withCancel adds a Cancel
+// button beside OK; both close the box.
+void ShowAboutBox(QWidget *parent, const QString &windowTitle, const QString &titleLine, const QString &aboutLine,
+                  bool withCancel);
 
 } // namespace zephrane::rpcsample

@@ -2,10 +2,11 @@
 #include "server_host.h"
 
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include <utility>
+
+#include "qtui/stop_signal_bridge.h"
 
 namespace zephrane::rpcsample {
 
@@ -13,14 +14,7 @@ ServerHost::ServerHost(QWidget *window, const ServedProgram &program, StopSignal
     : QObject(window), window_(window), failureCaption_(std::move(failureCaption)),
       server_(program, [this] { emit serverFailed(); }) {
     connect(this, &ServerHost::serverFailed, this, &ServerHost::ShowFailure, Qt::QueuedConnection);
-    if (stopSignals.ok()) {
-        notifier_ = new QSocketNotifier(stopSignals.fd(), QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, [this, &stopSignals] {
-            if (stopSignals.Take() != 0) {
-                window_->close();
-            }
-        });
-    }
+    new qtui::StopSignalBridge(stopSignals, this, [this] { window_->close(); });
 }
 
 ServerHost::~ServerHost() { server_.Stop(); }

@@ -8,9 +8,8 @@
 #include <QString>
 
 #include "server_thread.h"
-#include "stop_signals.h"
+#include "signals/stop_signals.h"
 
-class QSocketNotifier;
 class QWidget;
 
 namespace zephrane::rpcsample {
@@ -35,7 +34,6 @@ class ServerHost : public QObject {
     QWidget *window_;
     QString failureCaption_;
     ServerThread server_;
-    QSocketNotifier *notifier_ = nullptr;
 };
 
 } // namespace zephrane::rpcsample

@@ -8,7 +8,7 @@
 
 namespace zephrane::timeprog {
 
-ServerWindow::ServerWindow(rpcsample::StopSignals &stopSignals, QWidget *parent)
+ServerWindow::ServerWindow(StopSignals &stopSignals, QWidget *parent)
     : TimeWindow(Role::Server, parent), host_(new rpcsample::ServerHost(this, TimeProgram(), stopSignals, "TIME Sample")) {}
 
 bool ServerWindow::StartServer() { return host_->Start(); }

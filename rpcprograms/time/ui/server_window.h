@@ -3,7 +3,7 @@
 // ends the loop and waits for the thread.
 #pragma once
 
-#include "stop_signals.h"
+#include "signals/stop_signals.h"
 #include "time_window.h"
 
 namespace zephrane::rpcsample {
@@ -14,7 +14,7 @@ namespace zephrane::timeprog {
 
 class ServerWindow : public TimeWindow {
   public:
-    explicit ServerWindow(rpcsample::StopSignals &stopSignals, QWidget *parent = nullptr);
+    explicit ServerWindow(StopSignals &stopSignals, QWidget *parent = nullptr);
 
     // Starts the server thread; false when no thread could be started.
     bool StartServer();

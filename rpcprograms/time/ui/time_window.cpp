@@ -39,11 +39,10 @@ TimeWindow::TimeWindow(Role role, QWidget *parent)
 
 void TimeWindow::ShowAbout() {
     const bool server = role_ == Role::Server;
-    rpcsample::AboutBox(this, "About", server ? "Zephrane Time Server RPC Sample" : "Zephrane Time RPC Sample",
-                        server ? "Serves this machine's clock (UTC) over ONC RPC."
-                               : "Shows the clock (UTC) of a machine that runs the time server.",
-                        true)
-        .exec();
+    rpcsample::ShowAboutBox(this, "About", server ? "Zephrane Time Server RPC Sample" : "Zephrane Time RPC Sample",
+                            server ? "Serves this machine's clock (UTC) over ONC RPC."
+                                   : "Shows the clock (UTC) of a machine that runs the time server.",
+                            true);
 }
 
 void TimeWindow::Query() { QueryDialog(this).exec(); }

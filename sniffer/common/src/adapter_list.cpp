@@ -14,11 +14,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sniffer/unique_fd.h"
 #include "sniffer_protocol.h"
 #include "zephrane/registry.h"
+#include "zephrane/unique_fd.h"
 
 namespace sniffer {
+
+using zephrane::UniqueFd;
+
 namespace {
 
 namespace reg = zephrane::registry;

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -35,6 +36,15 @@ struct IcmpHandleRecord {
     uint16_t sequence = 0;
     std::vector<uint8_t> packet;  // the request being sent
     std::vector<uint8_t> receive; // one incoming message
+
+    IcmpHandleRecord() = default;
+    ~IcmpHandleRecord() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    IcmpHandleRecord(const IcmpHandleRecord &) = delete;
+    IcmpHandleRecord &operator=(const IcmpHandleRecord &) = delete;
 };
 
 namespace {
@@ -90,8 +100,10 @@ uint16_t NextRawIdentifier() {
 }
 
 IcmpHandle Create(void *, uint32_t *error) {
-    auto *handle = new (std::nothrow) IcmpHandleRecord;
-    if (handle == nullptr) {
+    std::unique_ptr<IcmpHandleRecord> handle;
+    try {
+        handle = std::make_unique<IcmpHandleRecord>();
+    } catch (const std::bad_alloc &) {
         *error = IP_NO_RESOURCES;
         return nullptr;
     }
@@ -109,18 +121,10 @@ IcmpHandle Create(void *, uint32_t *error) {
         }
     }
     *error = 0;
-    return handle;
+    return handle.release(); // the caller's until Close
 }
 
-void Close(void *, IcmpHandle handle) {
-    if (handle == nullptr) {
-        return;
-    }
-    if (handle->fd >= 0) {
-        ::close(handle->fd);
-    }
-    delete handle;
-}
+void Close(void *, IcmpHandle handle) { std::unique_ptr<IcmpHandleRecord> closed(handle); }
 
 bool ApplyOptions(int fd, const IpOptions *options) {
     const int ttl = options != nullptr ? options->ttl : 128;

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <span>
 
-#include "sniffer/unique_fd.h"
 #include "sniffer_protocol.h"
+#include "zephrane/unique_fd.h"
 
 namespace sniffer {
+
+using zephrane::UniqueFd;
 
 struct Message {
     MessageHeader header{};

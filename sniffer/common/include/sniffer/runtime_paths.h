@@ -1,40 +1,24 @@
 // runtime_paths.h - where a capture service lives on the file system: its
-// socket and its lock file, named after the driver, in the runtime directory
-// $XDG_RUNTIME_DIR/zephrane (or /run/zephrane when XDG_RUNTIME_DIR is unset).
-//
-// The lock file tells whether a service of a name runs: the service holds an
-// exclusive (open file description) lock on it for its whole life, and the
-// kernel releases the lock when the service ends, however it ends.
+// socket and its lock file in the suite's runtime directory, named after the
+// driver (zephrane/runtime_folder.h).
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "sniffer/unique_fd.h"
+#include "zephrane/runtime_folder.h"
 
 namespace sniffer {
 
-std::string RuntimeDirectory();
+using zephrane::LockPath;
+using zephrane::PrepareRuntimeDirectory;
+using zephrane::RuntimeDirectory;
+using zephrane::ServiceRunning;
+using zephrane::SocketPath;
+using zephrane::TakeServiceLock;
+using zephrane::UniqueFd;
 
 // A driver name names files, so it is 1 to 32 letters, digits, '.', '_' or
 // '-', and does not start with '.'.
 bool IsValidDriverName(std::string_view name);
-
-std::string SocketPath(std::string_view driverName);
-std::string LockPath(std::string_view driverName);
-
-// Creates the runtime directory (mode 0700) when it is missing, and checks
-// that it is a directory owned by this user or root that nobody else may
-// write. 0, or an errno value with the reason in *problem.
-int PrepareRuntimeDirectory(const std::string &directory, std::string *problem);
-
-// True while a service of that name holds its lock; also true when the lock
-// file exists but cannot be examined, since a service may then run.
-bool ServiceRunning(std::string_view driverName);
-
-// Takes the lock of a service of that name (the service calls this once,
-// before it listens). The open lock file, or an invalid descriptor with
-// errno EWOULDBLOCK when another service holds the lock.
-UniqueFd TakeServiceLock(std::string_view driverName);
 
 } // namespace sniffer

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <span>
 
-#include "sniffer/unique_fd.h"
+#include "zephrane/unique_fd.h"
 
 namespace sniffer {
+
+using zephrane::UniqueFd;
 
 // A shared read-write mapping of a whole file, unmapped when its owner ends.
 class MappedRegion {

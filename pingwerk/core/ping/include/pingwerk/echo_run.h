@@ -13,17 +13,14 @@ namespace pingwerk {
 class EchoRun {
   public:
     EchoRun(const IcmpApi &icmp, IcmpHandle &handle, StatusLine &status, const RunView &view)
-        : icmp_(icmp), handle_(handle), status_(status), view_(view) {
-        uint32_t error = 0; // a missing handle shows in every send's status
-        handle_ = icmp_.create(icmp_.context, &error);
+        : handle_(handle), owned_(OpenNoting(icmp)), status_(status), view_(view) {
+        handle_ = owned_.get();
         view_.Report(true);
         status_.SetBusy(StatusLine::kWorkerStarts);
     }
     ~EchoRun() {
-        if (handle_ != nullptr) {
-            icmp_.close(icmp_.context, handle_);
-            handle_ = nullptr;
-        }
+        handle_ = nullptr;
+        owned_.reset();
         status_.SetBusy(StatusLine::kWorkerEnds);
         view_.Report(false);
     }
@@ -31,8 +28,13 @@ class EchoRun {
     EchoRun &operator=(const EchoRun &) = delete;
 
   private:
-    const IcmpApi &icmp_;
-    IcmpHandle &handle_;
+    static OwnedIcmpHandle OpenNoting(const IcmpApi &icmp) {
+        uint32_t error = 0; // a missing handle shows in every send's status
+        return OpenIcmpHandle(icmp, &error);
+    }
+
+    IcmpHandle &handle_; // the job's view of owned_
+    OwnedIcmpHandle owned_;
     StatusLine &status_;
     const RunView &view_;
 };

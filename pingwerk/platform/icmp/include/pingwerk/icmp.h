@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace pingwerk {
 
@@ -86,6 +87,22 @@ struct IcmpApi {
                          uint32_t replySize, uint32_t timeoutMs, uint32_t *error);
     void (*close)(void *context, IcmpHandle handle);
 };
+
+// An open handle, closed through the table that made it.
+class IcmpCloser {
+  public:
+    explicit IcmpCloser(const IcmpApi &api) : api_(&api) {}
+    void operator()(IcmpHandle handle) const { api_->close(api_->context, handle); }
+
+  private:
+    const IcmpApi *api_;
+};
+using OwnedIcmpHandle = std::unique_ptr<IcmpHandleRecord, IcmpCloser>;
+
+// A handle from `api`: empty with *error set when there is none.
+inline OwnedIcmpHandle OpenIcmpHandle(const IcmpApi &api, uint32_t *error) {
+    return OwnedIcmpHandle(api.create(api.context, error), IcmpCloser(api));
+}
 
 // The system's layer.
 const IcmpApi &SystemIcmp();

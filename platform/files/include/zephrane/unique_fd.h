@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace sniffer {
+namespace zephrane {
 
 class UniqueFd {
 public:
@@ -33,4 +33,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace sniffer
+} // namespace zephrane
