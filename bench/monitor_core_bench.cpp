@@ -27,24 +27,12 @@
 #include "packet_view.h"
 #include "row_store.h"
 #include "sample_frames.h"
+#include "counting_listener.h"
 #include "quiet_window.h"
 #include "allocation_counter.h"
 #include "zephrane/version.h"
 
 namespace {
-
-// Counts the notices a model would act on.
-class CountingListener : public qmx::RowStoreListener {
-public:
-    void BeginReset() override { ++notices; }
-    void EndReset() override {}
-    void BeginRemoveRoots(uint32_t, uint32_t) override { ++notices; }
-    void EndRemoveRoots() override {}
-    void BeginInsertRows(qmx::RowHandle, uint32_t, uint32_t) override { ++notices; }
-    void EndInsertRows() override {}
-    void ExpandRow(qmx::RowHandle) override {}
-    long notices = 0;
-};
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -68,7 +56,7 @@ void CaptureRun(const char *title, bool toScreen, long frames, qmx::testing::Dec
     toScreen ? view.CaptureToScreen() : view.CaptureToDisk();
 
     std::atomic<bool> done{false};
-    CountingListener listener;
+    bench::CountingListener listener;
     long applies = 0;
     std::thread gui([&] {
         while (!done.load()) {

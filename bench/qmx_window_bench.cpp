@@ -3,7 +3,8 @@
 // (200,000 frames by default) into a capture to screen with the row limit
 // 1000, while a click on the tree is posted every 100 ms. Prints the frames
 // per second that reached the tree and the time from each click to the
-// tree's repaint. Runs on the offscreen platform unless QT_QPA_PLATFORM
+// tree's repaint; then opens the whole file as one page (MaxDiskRows =
+// FRAMES) and prints the time until the tree shows it. Runs on the offscreen platform unless QT_QPA_PLATFORM
 // says otherwise; asserts nothing.
 //
 // usage: qmx_window_bench [FRAMES]
@@ -23,11 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "capture_file.h"
-#include "capture_reader.h"
 #include "command_table.h"
 #include "main_window.h"
 #include "packet_window.h"
+#include "repeated_capture.h"
 #include "zephrane/reg_text.h"
 #include "zephrane/registry.h"
 #include "zephrane/version.h"
@@ -40,25 +40,6 @@ using namespace qmx::ui;
 
 constexpr uint32_t kRowLimit = 1000;
 constexpr int kClickEveryMs = 100;
-
-// Repeats the sample's frames into a capture file of `frames` records.
-bool WriteFlood(const std::string &sample, const std::string &path, uint32_t frames) {
-    CaptureReader reader;
-    std::string error;
-    if (reader.Open(sample.c_str(), &error) != 1) {
-        std::fprintf(stderr, "qmx_window_bench: %s\n", error.c_str());
-        return false;
-    }
-    std::vector<std::vector<uint8_t>> sampleFrames;
-    CaptureFrame frame;
-    while (reader.Next(&frame) == ReadStatus::Frame) sampleFrames.emplace_back(frame.data.begin(), frame.data.end());
-    CaptureFileWriter writer;
-    if (sampleFrames.empty() || writer.CreateCaptureFile(path.c_str()) != 1) return false;
-    for (uint32_t i = 0; i < frames; ++i) {
-        if (writer.WriteCaptureRecord(i + 1, i, sampleFrames[i % sampleFrames.size()]) != 1) return false;
-    }
-    return writer.Close() == 1;
-}
 
 // Measures the time from a posted click on the tree to the tree's next paint.
 class ClickProbe : public QObject {
@@ -102,7 +83,8 @@ int main(int argc, char **argv) {
     const char *usage =
         "Usage: qmx_window_bench [FRAMES]   (default 200000)\n"
         "The monitor's window fed by a fast replay adapter: frames per second into\n"
-        "the tree and the click-to-repaint times meanwhile.\n";
+        "the tree and the click-to-repaint times meanwhile; then the time to open\n"
+        "the file of FRAMES frames as one page.\n";
     if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "qmx_window_bench", usage); status >= 0) {
         return status;
     }
@@ -123,10 +105,12 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::string flood = dir + "/flood.qmx";
-    if (!WriteFlood(std::string(ZEPHRANE_SAMPLES_DIR) + "/demo.qmx", flood, frames)) return 1;
+    if (!bench::WriteRepeatedCapture(std::string(ZEPHRANE_SAMPLES_DIR) + "/demo.qmx", flood, frames)) return 1;
     reg::RegWriteString("SOFTWARE\\Zephrane\\Sniffer\\Replay", "flood", flood.c_str());
     reg::RegWriteDword("SOFTWARE\\Zephrane\\Sniffer\\Replay", "Fast", 1);
     reg::RegWriteDword("SOFTWARE\\Zephrane\\Apps\\QMX", "MaxScreenRows", kRowLimit);
+    // The flood file is opened afterwards as one page.
+    reg::RegWriteDword("SOFTWARE\\Zephrane\\Apps\\QMX", "MaxDiskRows", frames);
 
     QApplication app(argc, argv);
     MonitorOptions options;
@@ -182,6 +166,20 @@ int main(int argc, char **argv) {
     std::printf("top-level rows at the end: %u (row limit %u)\n", view->rows().RootRows(), kRowLimit);
     std::printf("clicks answered: %zu; click to repaint: median %.1f ms, 90%% %.1f ms, max %.1f ms\n",
                 latencies.size(), at(0.5), at(0.9), latencies.empty() ? 0.0 : latencies.back());
+
+    // The whole file as one page (MaxDiskRows = FRAMES): from the request to
+    // the tree showing its rows with the first one selected.
+    QElapsedTimer opening;
+    opening.start();
+    view->OpenCaptureView(flood.c_str(), PageRequest::First);
+    QTreeView *tree = window.packetWindow()->tree();
+    while (view->pageBeingRead() || !tree->currentIndex().isValid()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (opening.elapsed() > 60000) break;
+    }
+    tree->viewport()->repaint();
+    std::printf("page of %u frames opened in the window: %.3f s, %u top-level rows, %zu rows held\n", frames,
+                static_cast<double>(opening.nsecsElapsed()) / 1e9, view->rows().RootRows(), view->rows().rowsHeld());
     window.close();
     window.Shutdown();
     std::filesystem::remove_all(dir);

@@ -46,6 +46,7 @@ public:
     void CheckCommand(int, bool) override {}
     void Beep() override {}
     void ShowMessageBox(const char *, const char *) override {}
+    bool AskYesNo(const char *, const char *) override { return false; }
     void DispatchPendingMessages(int) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
     void PostCommand(int) override {}
     bool ShiftHeld() override { return false; }

@@ -1,13 +1,12 @@
 // capture_pager.cpp - the page table's rules and the reader of one page.
 #include "capture_pager.h"
 
+#include <climits>
+
 namespace qmx {
 
-CapturePager::CapturePager(uint32_t rowsPerPage) : rowsPerPage_(rowsPerPage) {
-    // No page but the first exists until the page before it was read.
-    pageStarts_.fill(-1);
-    pageStarts_[0] = 0;
-}
+// No page but the first exists until the page before it was read.
+CapturePager::CapturePager(uint32_t rowsPerPage) : rowsPerPage_(rowsPerPage) {}
 
 bool CapturePager::First() {
     pageStarts_[0] = 0;
@@ -22,14 +21,18 @@ bool CapturePager::Previous() {
 }
 
 bool CapturePager::Next() {
-    if (currentPage_ == kPageCount - 1 || pageStarts_[static_cast<size_t>(currentPage_ + 1)] == -1) return false;
+    if (pageStart(currentPage_ + 1) == -1) return false;
     ++currentPage_;
     return true;
 }
 
 void CapturePager::RecordPageEnd(uint32_t recordsRead, int64_t position) {
-    if (currentPage_ == kPageCount - 1) return;
-    pageStarts_[static_cast<size_t>(currentPage_ + 1)] = recordsRead < rowsPerPage_ ? -1 : position;
+    // The page number stays an int: a page of at least one record in every
+    // page before it cannot reach that in a file.
+    if (currentPage_ == INT_MAX) return;
+    const size_t next = static_cast<size_t>(currentPage_) + 1;
+    if (pageStarts_.size() <= next) pageStarts_.resize(next + 1, -1);
+    pageStarts_[next] = recordsRead < rowsPerPage_ ? -1 : position;
 }
 
 PageRead ReadCapturePage(CaptureReader &reader, int64_t start, uint32_t rowsPerPage, const FrameVisitor &visit) {

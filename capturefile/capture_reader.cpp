@@ -57,6 +57,7 @@ void CaptureReader::Close() {
     readFailed_ = false;
     primed_ = false;
     timeSeen_ = false;
+    mark_ = Mark{};
     interfaces_.clear();
     section_ = 0;
     damage_.clear();
@@ -319,14 +320,60 @@ int CaptureReader::Seek(int64_t offset) {
     // pcap frames are numbered by their place in the file: count from the
     // start (or from here when the target lies ahead).
     if (target < position_ || readFailed_) {
-        if (!seekable_ || SeekRaw(firstRecord_) == 0) return 0;
-        RestartPcapFamily();
+        if (!seekable_) return 0;
+        if (mark_.set && mark_.position <= target) {
+            if (SeekRaw(mark_.position) == 0) return 0;
+            damage_.clear();
+            nextPcapNumber_ = mark_.nextNumber;
+            pcap_ = mark_.layout;
+            interfaces_ = mark_.interfaces;
+            section_ = mark_.section;
+            lastSeconds_ = mark_.lastSeconds;
+            lastMilliseconds_ = mark_.lastMilliseconds;
+            timeSeen_ = mark_.timeSeen;
+        } else {
+            if (SeekRaw(firstRecord_) == 0) return 0;
+            RestartPcapFamily();
+        }
     }
     CaptureFrame passed;
     bool isFrame = false;
     while (position_ < target)
         if (StepPcapFamily(&passed, &isFrame) != ReadStatus::Frame) return 0;
     return position_ == target ? 1 : 0;
+}
+
+void CaptureReader::MarkHere() {
+    if (format_ != CaptureFormat::Pcap && format_ != CaptureFormat::Pcapng) return;
+    // A frame read ahead is not consumed yet: the mark is where it starts,
+    // with the state from before it.
+    if (primed_) return;
+    mark_.set = true;
+    mark_.position = position_;
+    mark_.nextNumber = nextPcapNumber_;
+    mark_.layout = pcap_;
+    mark_.interfaces = interfaces_;
+    mark_.section = section_;
+    mark_.lastSeconds = lastSeconds_;
+    mark_.lastMilliseconds = lastMilliseconds_;
+    mark_.timeSeen = timeSeen_;
+}
+
+int CaptureReader::ReadFrameAt(int64_t offset, uint32_t *sequence, uint32_t *timestamp, uint8_t *buffer,
+                               uint32_t *size) {
+    if (format_ != CaptureFormat::Pcap && format_ != CaptureFormat::Pcapng)
+        return ReadFrame(offset, sequence, timestamp, buffer, size);
+    if (offset < firstRecord_ || Seek(offset) == 0) return 0;
+    CaptureFrame frame;
+    if (Next(&frame) != ReadStatus::Frame || frame.offset != offset) return 0;
+    if (buffer != nullptr) {
+        const uint32_t take = std::min(static_cast<uint32_t>(frame.data.size()), size != nullptr ? *size : 0u);
+        std::memcpy(buffer, frame.data.data(), take);
+        if (size != nullptr) *size = take;
+    }
+    if (sequence != nullptr) *sequence = frame.sequence;
+    if (timestamp != nullptr) *timestamp = frame.timestamp;
+    return 1;
 }
 
 void CaptureReader::RestartPcapFamily() {

@@ -84,8 +84,7 @@ void CheckPages(qmx::CaptureReader &reader, const std::vector<KeptFrame> &all, b
         offsets.insert(offsets.end(), page.begin(), page.end());
         if (read.ending == qmx::ReadStatus::Error || offsets.size() > kFrameLimit || !pager.Next()) break;
     }
-    if (completeRead && all.size() < kFrameLimit && offsets.size() <= kFrameLimit &&
-        pager.currentPage() < qmx::kPageCount - 1) {
+    if (completeRead && all.size() < kFrameLimit && offsets.size() <= kFrameLimit) {
         Require(offsets.size() == all.size(), "the pages hold another number of frames than the file");
         for (size_t i = 0; i < offsets.size(); ++i)
             Require(offsets[i] == all[i].offset, "the pages hold other frames than the file");

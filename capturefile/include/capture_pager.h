@@ -3,20 +3,20 @@
 //
 // A page is up to rowsPerPage records read from its start offset; offset 0
 // stands for the first record (after the header, when the file has one). The
-// table holds 100 pages; -1 marks a page that does not exist because the
-// file ended before it. The next-page rule only reaches a page whose start
-// the page before it has recorded.
+// table grows with the pages read, so every page of any file is reachable;
+// -1 marks a page that does not exist because the file ended before it. The
+// next-page rule only reaches a page whose start the page before it has
+// recorded.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "capture_reader.h"
 
 namespace qmx {
 
-inline constexpr int kPageCount = 100;
 inline constexpr uint32_t kDefaultRowsPerPage = 500;
 
 class CapturePager {
@@ -26,24 +26,24 @@ public:
     // The page moves; false (and nothing changes) when the rule refuses.
     bool First();    // page 0, which always starts at 0
     bool Previous(); // refused on page 0
-    bool Next();     // refused on page 99 and before a page marked -1
+    bool Next();     // refused before a page not recorded yet or marked -1
 
     // Records where the page after the current one starts, once the current
     // page has been read: -1 when fewer than rowsPerPage records were read
-    // (the file ended), else the position after the last record. Nothing is
-    // recorded on page 99, the last the table holds.
+    // (the file ended), else the position after the last record.
     void RecordPageEnd(uint32_t recordsRead, int64_t position);
 
     int currentPage() const { return currentPage_; }
     int64_t currentStart() const { return pageStarts_[static_cast<size_t>(currentPage_)]; }
-    // -1 also for a page outside 0 to 99.
+    // -1 also for a page not recorded yet.
     int64_t pageStart(int page) const {
-        return page >= 0 && page < kPageCount ? pageStarts_[static_cast<size_t>(page)] : -1;
+        return page >= 0 && static_cast<size_t>(page) < pageStarts_.size() ? pageStarts_[static_cast<size_t>(page)]
+                                                                            : -1;
     }
     uint32_t rowsPerPage() const { return rowsPerPage_; }
 
 private:
-    std::array<int64_t, kPageCount> pageStarts_;
+    std::vector<int64_t> pageStarts_{0}; // entry n: where page n starts
     int currentPage_ = 0;
     uint32_t rowsPerPage_;
 };

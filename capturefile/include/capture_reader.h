@@ -100,6 +100,17 @@ public:
     int ReadFrame(int64_t offset, uint32_t *sequence, uint32_t *timestamp, uint8_t *buffer,
                   uint32_t *size) const;
 
+    // ReadFrame for every format: a pcap or pcapng frame is found by moving
+    // the iteration to it (Seek), which numbers it as the file's reading
+    // does. 1 on success, 0 when no frame starts at offset.
+    int ReadFrameAt(int64_t offset, uint32_t *sequence, uint32_t *timestamp, uint8_t *buffer, uint32_t *size);
+
+    // pcap and pcapng: remembers the reading's place (frame number, the
+    // section's byte order and interfaces), so that a Seek back to it or
+    // past it starts there instead of counting frames from the file's start.
+    // The monitor marks the start of the page it shows.
+    void MarkHere();
+
 private:
     struct PcapLayout {
         bool swapped = false;
@@ -155,6 +166,20 @@ private:
     int64_t lastSeconds_ = 0;
     uint32_t lastMilliseconds_ = 0;
     bool timeSeen_ = false;
+
+    // Where MarkHere was called, with what reading on from there needs.
+    struct Mark {
+        bool set = false;
+        int64_t position = 0;
+        uint32_t nextNumber = 1;
+        PcapLayout layout;
+        std::vector<PcapngInterface> interfaces;
+        uint32_t section = 0;
+        int64_t lastSeconds = 0;
+        uint32_t lastMilliseconds = 0;
+        bool timeSeen = false;
+    };
+    Mark mark_;
 
     // The first pcap-family frame, read ahead by Open.
     bool primed_ = false;

@@ -1,5 +1,5 @@
 // capture_pager_test.cpp - paging through a capture file: page starts, the
-// end marker, page 99 and the next/previous rules.
+// end marker, pages past the hundredth and the next/previous rules.
 #include <gtest/gtest.h>
 
 #include "capture_bytes.h"
@@ -102,18 +102,29 @@ TEST_F(PagerTest, FileWithoutTheMagicIsReadFromOffsetZero) {
     EXPECT_EQ(page.last, 7u);
 }
 
-TEST_F(PagerTest, PageNinetyNineIsTheLast) {
-    Open(150);
-    CapturePager pager(1);
+// The table grows: a file of more than a hundred pages is paged to its end.
+TEST_F(PagerTest, EveryPageOfALongFileIsReachable) {
+    Open(250);
+    CapturePager pager(2);
     pager.First();
-    for (int page = 0; page < 99; ++page) {
-        Read(pager);
+    for (int page = 0; page < 124; ++page) {
+        EXPECT_EQ(Read(pager).first, static_cast<uint32_t>(2 * page + 1)) << page;
         ASSERT_TRUE(pager.Next()) << page;
     }
-    EXPECT_EQ(pager.currentPage(), 99);
-    EXPECT_EQ(Read(pager).first, 100u);
+    EXPECT_EQ(pager.currentPage(), 124);
+    const Shown last = Read(pager);
+    EXPECT_EQ(last.first, 249u);
+    EXPECT_EQ(last.last, 250u);
+    // The file ends exactly with page 124: page 125 exists and is empty.
+    EXPECT_EQ(pager.pageStart(125), 32 + 250 * kRecord);
+    ASSERT_TRUE(pager.Next());
+    EXPECT_EQ(Read(pager).count, 0u);
     EXPECT_FALSE(pager.Next());
-    EXPECT_EQ(pager.currentPage(), 99);
+    EXPECT_EQ(pager.currentPage(), 125);
+    // Back to a page far behind by its recorded start.
+    for (int page = 125; page > 101; --page) ASSERT_TRUE(pager.Previous());
+    EXPECT_EQ(Read(pager).first, 203u);
+    EXPECT_EQ(pager.pageStart(500), -1);
 }
 
 TEST_F(PagerTest, PageCutShortMarksTheEnd) {

@@ -30,7 +30,7 @@ const char kUsage[] =
     "    --value TEXT          ... whose bytes at --offset hold the value\n"
     "    --type BYTE|WORD|DWORD|STRING\n"
     "    --offset N            from the start of the layer (default 0)\n"
-    "  --page N                only page N (0 to 99) ...\n"
+    "  --page N                only page N (0 for the first) ...\n"
     "    --rows-per-page M     ... of M records (default 500)\n"
     "  --frames A-B            only frames numbered A to B (also A, or A- for A on)\n"
     "  --write-qmx OUT         write the frames to a capture file instead of printing\n"
@@ -171,7 +171,7 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
             offsetGiven = true;
         } else if (arg == "--page") {
             std::optional<uint32_t> n;
-            if (!takesValue(&v) || !(n = Number(v, kPageCount - 1))) return fail("--page takes a number from 0 to 99");
+            if (!takesValue(&v) || !(n = Number(v, INT32_MAX))) return fail("--page takes a number from 0 on");
             options->page = static_cast<int>(*n);
             options->pageGiven = true;
         } else if (arg == "--rows-per-page") {

@@ -100,7 +100,12 @@ bool MainWindow::Initialise() {
 
     WriteBuildValue(options_.version.c_str());
     Step("Build");
-    const uint32_t maxScreenRows = ReadDwordWritingDefault("MaxScreenRows", kDefaultMaxScreenRows);
+    // Counts beyond their range are used as their most and said once, as
+    // the last text of the start-up.
+    std::string screenNotice;
+    std::string diskNotice;
+    const uint32_t maxScreenRows =
+        ReadCountSetting("MaxScreenRows", kDefaultMaxScreenRows, kMaxCountSetting, &screenNotice);
     Step("MaxScreenRows");
 
     packetWindow_ = new PacketWindow(this);
@@ -109,7 +114,7 @@ bool MainWindow::Initialise() {
     PacketViewConfig config;
     config.maxScreenRows = maxScreenRows;
     // MaxDiskRows is read as the packet view is made.
-    config.rowsPerPage = ReadDwordWritingDefault("MaxDiskRows", kDefaultMaxDiskRows);
+    config.rowsPerPage = ReadCountSetting("MaxDiskRows", kDefaultMaxDiskRows, kMaxCountSetting, &diskNotice);
     config.workingFile = options_.workingFile;
     WindowPorts ports;
     ports.status = status_;
@@ -132,6 +137,8 @@ bool MainWindow::Initialise() {
     const ShippedDecoders shipped = RegisterShippedDecoders(kQmxKey, &registration);
     table_.LoadDecoders(kQmxKey, &statusForwarder_);
     if (shipped != ShippedDecoders::AlreadyListed) statusForwarder_.ShowStatus(registration.c_str());
+    const std::string notices = screenNotice + (!screenNotice.empty() && !diskNotice.empty() ? "; " : "") + diskNotice;
+    if (!notices.empty()) statusForwarder_.ShowStatus(notices.c_str());
     table_.SetContentFilter(&contentFilter_);
     // A decoder that makes no progress is named on the status line, from
     // whichever thread decodes.
@@ -180,7 +187,9 @@ void MainWindow::RestorePlacement() {
 
 void MainWindow::WatchCaptureService() {
     std::string reason;
-    if (link_ && link_->bound() && !link_->ServiceAlive(&reason)) view_->CaptureSourceLost(reason.c_str());
+    if (!link_ || !link_->bound() || link_->ServiceAlive(&reason)) return;
+    view_->CaptureSourceLost(reason.c_str());
+    frame_->ServiceLost();
 }
 
 // ---- menus and toolbar ----
@@ -268,6 +277,14 @@ void MainWindow::ShowMessageBox(const char *text, const char *caption) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text),
                     QMessageBox::Ok);
     box.exec();
+}
+
+bool MainWindow::AskYesNo(const char *text, const char *caption) {
+    QMessageBox box(QMessageBox::Question, QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName("QuestionBox");
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void MainWindow::DispatchPendingMessages(int maxMilliseconds) {

@@ -66,6 +66,7 @@ public:
     // MessageBoxPort
     void Beep() override;
     void ShowMessageBox(const char *text, const char *caption) override;
+    bool AskYesNo(const char *text, const char *caption) override;
     // MessageLoopPort
     void DispatchPendingMessages(int maxMilliseconds) override;
     void PostCommand(int id) override;

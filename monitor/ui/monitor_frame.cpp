@@ -69,9 +69,7 @@ void MonitorFrame::OnCommand(int id, CommandSource source) {
 void MonitorFrame::SetCaptureState(int id) {
     CommandStatePort &c = *ports_.commands;
     if (id == kCmdStop) {
-        c.CheckCommand(kCmdToScreen, false);
-        c.CheckCommand(kCmdToDisk, false);
-        for (int enabled : {kCmdToScreen, kCmdToDisk, kCmdCloseAdapter}) c.EnableCommand(enabled, true);
+        ShowCaptureStopped(c);
         return;
     }
     c.CheckCommand(id, true);
@@ -107,13 +105,24 @@ void MonitorFrame::OpenAdapter() {
 
 void MonitorFrame::CloseAdapter() {
     link_.Unbind();
+    ShowNoAdapter();
+    ports_.status->SetStatusText(0, "Adapter closed");
+}
+
+void MonitorFrame::ServiceLost() {
+    if (!adapterOpen_) return;
+    ShowNoAdapter();
+}
+
+void MonitorFrame::ShowNoAdapter() {
     replayAdapter_.clear();
     CommandStatePort &c = *ports_.commands;
+    c.CheckCommand(kCmdToScreen, false);
+    c.CheckCommand(kCmdToDisk, false);
     c.EnableCommand(kCmdOpenAdapter, true);
     for (int disabled : {kCmdCloseAdapter, kCmdToScreen, kCmdToDisk, kCmdStop}) c.EnableCommand(disabled, false);
     adapterOpen_ = false;
     ports_.caption->SetCaption(kCaption);
-    ports_.status->SetStatusText(0, "Adapter closed");
 }
 
 void MonitorFrame::Exit() {

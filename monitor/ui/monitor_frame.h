@@ -62,6 +62,10 @@ public:
 
     void OpenAdapter();
     void CloseAdapter();
+    // The capture service went away (the link is disconnected): the
+    // commands go back to the no-adapter phase, so that Open Adapter can
+    // start a new service. The view reports the loss itself.
+    void ServiceLost();
     // Exit, and the main window's destruction: an open adapter is closed,
     // then the message loop ends.
     void Exit();
@@ -70,6 +74,8 @@ public:
 
 private:
     void SetCaptureState(int id);
+    // Open Adapter enabled; Close Adapter and the capture commands greyed.
+    void ShowNoAdapter();
     void ReplayFromStart();
 
     CaptureLink &link_;

@@ -41,6 +41,16 @@ uint32_t ReadDwordWritingDefault(const char *name, uint32_t defaultValue) {
     return defaultValue;
 }
 
+uint32_t ReadCountSetting(const char *name, uint32_t defaultValue, uint32_t most, std::string *notice) {
+    const uint32_t value = ReadDwordWritingDefault(name, defaultValue);
+    if (value <= most) return value;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %lu is more than the monitor can hold; %lu is used", name,
+                  static_cast<unsigned long>(value), static_cast<unsigned long>(most));
+    *notice = text;
+    return most;
+}
+
 std::string FormatWindowRect(const WindowRect &rect) {
     char text[64];
     std::snprintf(text, sizeof text, "L%dT%dR%dB%d", rect.left, rect.top, rect.right, rect.bottom);

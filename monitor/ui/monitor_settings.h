@@ -26,6 +26,15 @@ int WriteBuildValue(const char *version);
 // A 32-bit value; when it cannot be read the default is used and written.
 uint32_t ReadDwordWritingDefault(const char *name, uint32_t defaultValue);
 
+// The most MaxScreenRows and MaxDiskRows can be: a ring slot's key and a
+// row's frame key are non-negative 32-bit numbers.
+inline constexpr uint32_t kMaxCountSetting = INT32_MAX;
+
+// A count (MaxScreenRows, MaxDiskRows) as ReadDwordWritingDefault reads it,
+// kept to at most `most`. A larger stored value is used as `most` and left
+// as stored; *notice then says so for the user, else it is left alone.
+uint32_t ReadCountSetting(const char *name, uint32_t defaultValue, uint32_t most, std::string *notice);
+
 // The main window's rectangle in screen coordinates.
 struct WindowRect {
     int left = 0;

@@ -161,7 +161,13 @@ void PacketWindow::DetachView() {
 void PacketWindow::RowsPending() { QMetaObject::invokeMethod(this, "ApplyRowsSoon", Qt::QueuedConnection); }
 
 void PacketWindow::ApplyRowsSoon() {
-    if (!applyTimer_.isActive()) applyTimer_.start();
+    if (applyTimer_.isActive()) return;
+    // Every batch of top-level rows makes the tree lay out all its top-level
+    // rows again: a tree that holds many waits longer, so that a large page
+    // costs a few layouts instead of one per batch. The row limit of a
+    // capture keeps the wait at the short one.
+    const uint32_t shown = view_ != nullptr ? view_->rows().RootRows() : 0;
+    applyTimer_.start(kApplyDelayMs + static_cast<int>(shown / kTopRowsPerExtraMs));
 }
 
 void PacketWindow::ApplyRows() {

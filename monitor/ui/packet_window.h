@@ -25,6 +25,8 @@ inline constexpr int kInitialHexPaneHeight = 80;
 inline constexpr int kBorderBandHeight = 5;
 // Rows wait this long after the first pending one, so that they come in batches.
 inline constexpr int kApplyDelayMs = 30;
+// ... and one millisecond longer for every this many top-level rows shown.
+inline constexpr uint32_t kTopRowsPerExtraMs = 100;
 
 class BorderBand;
 

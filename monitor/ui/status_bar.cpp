@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QResizeEvent>
 #include <QThread>
 #include <cstdarg>
 #include <cstdio>
@@ -25,9 +26,11 @@ MonitorStatusBar::MonitorStatusBar(QWidget *parent) : QStatusBar(parent) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         label->setMinimumWidth(0);
-        addWidget(label, i == 0 ? 1 : 0);
+        // Placed by Place at their edges, not by the bar's layout, whose
+        // margins and spacing would move them off the edges.
         parts_[static_cast<size_t>(i)] = label;
     }
+    setMinimumHeight(parts_[0]->sizeHint().height() + 2 * kPartInset);
     const time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -89,9 +92,24 @@ void MonitorStatusBar::Tick() {
 }
 
 void MonitorStatusBar::SetWidth(int width) {
-    const auto edges = StatusPartEdges(width);
-    // Status part 0 takes what the others leave; they end at their edges.
-    for (size_t i = 1; i < edges.size(); ++i) parts_[i]->setFixedWidth(std::max(edges[i] - edges[i - 1], 0));
+    width_ = width;
+    Place();
+}
+
+// Part i spans from the edge of the part before it (0 for part 0) to its own
+// edge, exactly.
+void MonitorStatusBar::Place() {
+    const auto edges = StatusPartEdges(width_ >= 0 ? width_ : width());
+    int left = 0;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        parts_[i]->setGeometry(left, kPartInset, std::max(edges[i] - left, 0), std::max(height() - 2 * kPartInset, 0));
+        left = edges[i];
+    }
+}
+
+void MonitorStatusBar::resizeEvent(QResizeEvent *event) {
+    QStatusBar::resizeEvent(event);
+    Place();
 }
 
 QString MonitorStatusBar::PartText(int part) {

@@ -27,8 +27,10 @@ public:
     void StatusText(int part, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
     void ShowBanner();
-    // Sets the parts' widths for a bar this wide.
+    // Places the parts for a window this wide: each ends exactly at its
+    // edge (StatusPartEdges), in the bar's own coordinates.
     void SetWidth(int width);
+    QLabel *part(int i) const { return parts_[static_cast<size_t>(i)]; }
 
     // GUI thread: what a part shows now (after pending texts are shown).
     QString PartText(int part);
@@ -36,8 +38,15 @@ public:
     // The timer's tick, called by the timer (and by tests).
     void Tick();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     Q_INVOKABLE void ShowPending();
+    void Place();
+
+    static constexpr int kPartInset = 1; // pixels above and below the parts
+    int width_ = -1; // the window's width given by SetWidth; -1: the bar's own
 
     std::array<QLabel *, kStatusParts> parts_{};
     QTimer timer_;

@@ -30,6 +30,9 @@ std::vector<AdapterEntry> CaptureLink::ListAdapters() {
 }
 
 int CaptureLink::Bind(const char *adapterName, std::string *error) {
+    // A service that went away left the link disconnected: a bind starts
+    // a new one.
+    Connect();
     if (NmBindAdapter(handle_, adapterName) == 1) {
         bound_ = true;
         return 1;
@@ -56,9 +59,10 @@ bool CaptureLink::ServiceAlive(std::string *reason) {
     PktStatistics statistics{};
     if (NmGetStatistics(handle_, &statistics) == 1) return true;
     if (reason != nullptr) *reason = NmErrorText(NmGetLastError());
-    // The reader thread has ended with the service; unbinding releases it.
-    NmUnbindAdapter(handle_);
-    bound_ = false;
+    // The reader thread has ended with the service. Disconnecting releases
+    // it and collects the service's process, so that no defunct child
+    // stays behind and the next Bind can start a new service.
+    Disconnect();
     return false;
 }
 

@@ -34,7 +34,8 @@ public:
     int Connect();
     // The adapters, each shown as "%s - %s" (name, description).
     std::vector<AdapterEntry> ListAdapters();
-    // 1 bound, 0 failed (reason in *error when given).
+    // 1 bound, 0 failed (reason in *error when given). Connects first when
+    // the link is not connected (after the service went away).
     int Bind(const char *adapterName, std::string *error = nullptr);
     void Unbind();
     void Disconnect();
@@ -43,8 +44,8 @@ public:
     bool bound() const { return bound_; }
 
     // Called on a timer (every second or so) while bound: false once the
-    // capture service no longer answers, with its reason; the link then
-    // counts as unbound.
+    // capture service no longer answers, with its reason; the link is then
+    // unbound and disconnected, the service's process collected.
     bool ServiceAlive(std::string *reason);
 
 private:

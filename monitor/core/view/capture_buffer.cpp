@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "ui_ports.h"
 
@@ -53,8 +54,20 @@ int CaptureBuffer::StoreFrame(void *context, uint32_t sequence, uint32_t timesta
     return static_cast<CaptureBuffer *>(context)->Store(sequence, timestamp, data, length);
 }
 
+void CaptureBuffer::SetMode(BufferMode mode) {
+    // Sequentially consistent with Store's mark and look: either the frame
+    // in flight sees the new mode, or this sees its mark and waits for it.
+    mode_.store(mode);
+    while (storing_.load() != 0) std::this_thread::yield();
+}
+
 int CaptureBuffer::Store(uint32_t sequence, uint32_t timestamp, const uint8_t *data, uint32_t length) {
-    const BufferMode mode = mode_.load(std::memory_order_relaxed);
+    storing_.store(1);
+    struct Unmark {
+        std::atomic<uint32_t> &mark;
+        ~Unmark() { mark.store(0); }
+    } unmark{storing_};
+    const BufferMode mode = mode_.load();
     if (capacity_ == 0 || mode == BUFFER_OFF) return -1;
     const uint64_t count = count_.load(std::memory_order_relaxed);
     if (mode == BUFFER_STORE) {

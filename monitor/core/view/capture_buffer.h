@@ -9,9 +9,11 @@
 //
 // Threads: StoreFrame runs on the reader thread only, one frame at a time.
 // SetMode, SetHandler and ReadFrame run on the GUI thread; the mode and the
-// count are atomic words read once per frame, so a change takes effect from
-// the next frame. A ReadFrame that races a store into the same slot may
-// return a mixture of the two frames. AllocateBuffer runs before frames can
+// count are atomic words read once per frame. SetMode waits for a frame
+// that is being stored or handled to finish, so once it returns every
+// further frame sees the new mode: after BUFFER_OFF no slot changes, and
+// rows made of the ring keep their frames. A ReadFrame that races a store
+// into the same slot may return a mixture of the two frames. AllocateBuffer runs before frames can
 // arrive (start-up), never while the reader thread runs.
 //
 // Frame keys: the index StoreFrame returns is the frame's number in the
@@ -73,7 +75,8 @@ public:
     // that key was stored yet (or the key is negative).
     int ReadFrame(int32_t key, uint32_t *sequence, uint32_t *timestamp, uint8_t *data, uint32_t *length) const;
 
-    void SetMode(BufferMode mode) { mode_.store(mode); }
+    // Returns once no frame is inside StoreFrame under the old mode.
+    void SetMode(BufferMode mode);
     BufferMode mode() const { return mode_.load(); }
     // GUI thread, while no frame is delivered (before the connect).
     void SetHandler(FrameHandler handler, void *context);
@@ -89,6 +92,8 @@ private:
     uint32_t capacity_ = 0;
     std::atomic<uint64_t> count_{0};
     std::atomic<BufferMode> mode_{BUFFER_OFF};
+    // 1 while the reader thread is inside StoreFrame past its look at mode_.
+    std::atomic<uint32_t> storing_{0};
     FrameHandler handler_ = nullptr;
     void *handlerContext_ = nullptr;
 };

@@ -2,6 +2,8 @@
 // and toolbar, shared by the core (command state) and the window.
 #pragma once
 
+#include "ui_ports.h"
+
 namespace qmx {
 
 enum MonitorCommand : int {
@@ -25,5 +27,15 @@ enum MonitorCommand : int {
     kCmdPrint = 40038,
     kCmdHelpTopics = 40039,
 };
+
+// The command state of an open adapter with no capture running, as Stop
+// leaves it: To Screen and To Disk unchecked; To Screen, To Disk and Close
+// Adapter enabled. Whoever ends a capture applies it, so that the menus
+// follow the capture's real phase.
+inline void ShowCaptureStopped(CommandStatePort &commands) {
+    commands.CheckCommand(kCmdToScreen, false);
+    commands.CheckCommand(kCmdToDisk, false);
+    for (int enabled : {kCmdToScreen, kCmdToDisk, kCmdCloseAdapter}) commands.EnableCommand(enabled, true);
+}
 
 } // namespace qmx

@@ -15,10 +15,12 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "hex_view.h"
 #include "monitor_commands.h"
 #include "view_settings.h"
+#include "zephrane/unique_fd.h"
 
 namespace qmx {
 
@@ -30,6 +32,39 @@ constexpr const char *kCaption = "Zephrane Network Monitor";
 std::string CaptionWith(const std::string &name) {
     std::string caption(kCaption);
     return caption + " - [" + name + "]";
+}
+
+// Up to size bytes of fd; fewer only at the end of the file; -1 on an error.
+ssize_t ReadUpTo(int fd, uint8_t *out, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, out + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Whether two files hold the same bytes (or are one file); false when
+// either cannot be read.
+bool SameContents(const std::string &a, const std::string &b) {
+    const zephrane::UniqueFd first(open(a.c_str(), O_RDONLY | O_CLOEXEC));
+    const zephrane::UniqueFd second(open(b.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat sa {};
+    struct stat sb {};
+    if (!first || !second || fstat(first.get(), &sa) != 0 || fstat(second.get(), &sb) != 0) return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+    if (sa.st_size != sb.st_size) return false;
+    static constexpr size_t kBlock = 65536;
+    std::vector<uint8_t> left(kBlock), right(kBlock);
+    for (;;) {
+        const ssize_t n = ReadUpTo(first.get(), left.data(), kBlock);
+        if (n < 0 || ReadUpTo(second.get(), right.data(), kBlock) != n) return false;
+        if (n == 0) return true;
+        if (std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) != 0) return false;
+    }
 }
 
 std::string BaseName(const std::string &path) {
@@ -117,6 +152,7 @@ void PacketView::OpenViewedFile(const char *name) {
     rows_.SetRowLimit(0);
     std::string error;
     viewedOpen_ = viewed_.Open(fileName_.c_str(), &error) == 1;
+    viewedMarked_ = false;
     if (!viewedOpen_) fileName_.clear();
 }
 
@@ -124,6 +160,10 @@ void PacketView::SetCaptureMode(CaptureMode mode, const char *name) {
     // A page still being read ends here, before anything of the view
     // changes: none of its rows may reach the next view.
     StopPage();
+    // So does a capture: once the ring is off (and the frame in flight has
+    // been handled) no slot that a row points to changes any more.
+    const CaptureMode was = mode_.load();
+    buffer_.SetMode(BUFFER_OFF);
     if (mode != MODE_IDLE) {
         Status(0, "Clearing ...");
         // Whole milliseconds cut off the fraction at both ends: one tick
@@ -165,6 +205,10 @@ void PacketView::SetCaptureMode(CaptureMode mode, const char *name) {
         OpenViewedFile(name);
         break;
     }
+    // A capture ended by anything but Stop (Open, the service's end) leaves
+    // the menus as Stop does.
+    const bool capturing = mode == MODE_SCREEN || mode == MODE_DISK;
+    if ((was == MODE_SCREEN || was == MODE_DISK) && !capturing) ShowCaptureStopped(*ports_.commands);
 }
 
 void PacketView::CaptureToScreen() {
@@ -193,7 +237,14 @@ int PacketView::ReadFrame(int64_t key, uint32_t *sequence, uint32_t *timestamp, 
                           uint32_t *length) {
     if (mode_.load() == MODE_FILE) {
         if (!viewedOpen_) return 0;
-        return viewed_.ReadFrame(key, sequence, timestamp, data, length);
+        // A pcap or pcapng frame's number is its place in the file: the
+        // reader counts up to it once, to the page's start, and goes on from
+        // there for every frame of the page.
+        if (!viewedMarked_) {
+            viewedMarked_ = true;
+            if (viewed_.Seek(pager_.currentStart()) == 1) viewed_.MarkHere();
+        }
+        return viewed_.ReadFrameAt(key, sequence, timestamp, data, length);
     }
     if (key < 0 || key > INT32_MAX) return 0;
     return buffer_.ReadFrame(static_cast<int32_t>(key), sequence, timestamp, data, length);
@@ -269,10 +320,12 @@ void PacketView::ReadPage(std::string path, int64_t start) {
                 stopped = true;
                 break;
             }
+            // A record that fails leaves frame as the one before it was.
+            const int64_t at = reader.position();
             const ReadStatus status = reader.Next(&frame);
             if (status == ReadStatus::CutShort) {
                 std::snprintf(message, sizeof message, "Capture file %s ends inside the frame at offset %" PRId64,
-                              path.c_str(), frame.offset);
+                              path.c_str(), at);
                 break;
             }
             if (status == ReadStatus::Error) {
@@ -331,6 +384,17 @@ void PacketView::FileSave() {
     if (currentName_.empty()) {
         FileSaveAs();
         return;
+    }
+    // The file named is the one opened: the view shows its frames, and the
+    // last capture holds others. Replacing it is asked first.
+    writer_.Flush();
+    if (!SameContents(config_.workingFile, currentName_)) {
+        char question[640];
+        std::snprintf(question, sizeof question,
+                      "Replace %s with the frames of the last capture (%s)?\n"
+                      "The frames it holds now, which the window shows, will be lost.",
+                      currentName_.c_str(), config_.workingFile.c_str());
+        if (!ports_.messages->AskYesNo(question, "QMX")) return;
     }
     CopyWorkingFileTo(currentName_);
 }

@@ -158,6 +158,7 @@ private:
     std::string workingName_;         // the file writer_ writes
     CaptureReader viewed_;            // MODE_FILE: the viewed file, for ReadFrame
     bool viewedOpen_ = false;
+    bool viewedMarked_ = false;       // viewed_ has its mark at the page's start
     std::string fileName_;            // GUI thread
     std::string currentName_;         // GUI thread
     CapturePager pager_;              // GUI thread; the page thread records the next start

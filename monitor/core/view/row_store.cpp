@@ -1,4 +1,4 @@
-// row_store.cpp - RowStore: rows in recycled chunks with their text inline,
+// row_store.cpp - RowStore: rows in recycled chunks with their texts in a block of the chunk,
 // written by the decoding thread, published to the GUI thread in batches.
 #include "row_store.h"
 
@@ -15,29 +15,56 @@ namespace {
 constexpr uint64_t kChunkRows = 256;
 // Chunks kept for reuse; more are freed.
 constexpr size_t kSpareChunks = 64;
+// A new chunk's text block holds this much before it grows: about the rows'
+// average text, so that a chunk of a page grows once at most.
+constexpr size_t kChunkTextReserve = kChunkRows * 40;
 
 } // namespace
 
+// A row's links are distances within its frame, whose rows are one run of
+// handles: the parent lies behind, children and siblings ahead; 0 is none.
+// Its text lies in its chunk's text block.
 struct RowStore::Row {
-    RowHandle parent;
-    RowHandle firstChild;
-    RowHandle lastChild;
-    RowHandle nextSibling;
     uint64_t ordinal;           // top level: ordinal among all roots; else the row in its parent
+    uint32_t parentBack;
+    uint32_t firstChildAhead;
+    uint32_t lastChildAhead;
+    uint32_t nextSiblingAhead;
     int32_t itemData;
-    int32_t image;
-    uint32_t depth;
     uint32_t children;          // writer: rows beneath, one level down
     uint32_t publishedChildren; // GUI: of them, published
     uint32_t newChildren;       // Apply's scratch count
-    bool expanded;              // writer: expandAll expanded it
+    uint32_t textOffset;        // in the chunk's text
+    int16_t image;
     uint16_t textLength;
-    char text[kRowTextSize];
+    uint16_t depth;
+    bool expanded;              // writer: expandAll expanded it
 };
 
 struct RowStore::Chunk {
     std::array<Row, kChunkRows> rows;
+    // The texts of the rows, back to back, each without its NUL. Kept with
+    // its capacity when the chunk is recycled.
+    std::vector<char> text;
 };
+
+namespace {
+
+constexpr uint32_t Distance(RowHandle from, RowHandle to) { return static_cast<uint32_t>(to - from); }
+
+} // namespace
+
+RowHandle RowStore::ParentOf(const Row &row, RowHandle self) { return row.parentBack == 0 ? kNoRow : self - row.parentBack; }
+RowHandle RowStore::FirstChildOf(const Row &row, RowHandle self) {
+    return row.firstChildAhead == 0 ? kNoRow : self + row.firstChildAhead;
+}
+RowHandle RowStore::NextSiblingOf(const Row &row, RowHandle self) {
+    return row.nextSiblingAhead == 0 ? kNoRow : self + row.nextSiblingAhead;
+}
+
+const char *RowStore::TextOf(const Row &row, RowHandle self) const {
+    return chunks_[self / kChunkRows - firstChunk_]->text.data() + row.textOffset;
+}
 
 RowStore::RowStore(TreePanePort *tree) : tree_(tree) {}
 RowStore::~RowStore() = default;
@@ -57,10 +84,13 @@ RowStore::Row *RowStore::NewRow(RowHandle *handle) {
     if (chunks_.empty()) firstChunk_ = h / kChunkRows;
     if (h / kChunkRows - firstChunk_ == chunks_.size()) {
         if (spareChunks_.empty()) {
-            chunks_.push_back(std::make_unique<Chunk>());
+            // Rows are written whole as they are made: not zeroed first.
+            chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
+            chunks_.back()->text.reserve(kChunkTextReserve);
         } else {
             chunks_.push_back(std::move(spareChunks_.back()));
             spareChunks_.pop_back();
+            chunks_.back()->text.clear();
         }
     }
     ++nextHandle_;
@@ -90,7 +120,7 @@ RowHandle RowStore::InsertRow(RowHandle parent, const char *text, int image, int
     bool notify = false;
     RowHandle handle = kNoRow;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<RowLock> guard(lock_);
         if (rowLimit_ != 0 && roots_.size() - droppedRoots_ >= rowLimit_) DropOldestFrame();
         Row *parentRow = nullptr;
         if (parent != kNoRow) {
@@ -103,15 +133,16 @@ RowHandle RowStore::InsertRow(RowHandle parent, const char *text, int image, int
             parentRow = Find(parent);
         }
         Row *row = NewRow(&handle);
-        row->parent = parent;
-        row->firstChild = row->lastChild = row->nextSibling = kNoRow;
+        row->parentBack = parent == kNoRow ? 0 : Distance(parent, handle);
+        row->firstChildAhead = row->lastChildAhead = row->nextSiblingAhead = 0;
         row->itemData = itemData;
-        row->image = image;
+        row->image = static_cast<int16_t>(image);
         row->children = row->publishedChildren = row->newChildren = 0;
         row->expanded = false;
         const size_t length = text != nullptr ? strnlen(text, kRowTextSize - 1) : 0;
-        if (length > 0) std::memcpy(row->text, text, length);
-        row->text[length] = '\0';
+        std::vector<char> &texts = chunks_.back()->text;
+        row->textOffset = static_cast<uint32_t>(texts.size());
+        texts.insert(texts.end(), text, text + length);
         row->textLength = static_cast<uint16_t>(length);
         if (parentRow == nullptr) {
             row->depth = 0;
@@ -119,13 +150,14 @@ RowHandle RowStore::InsertRow(RowHandle parent, const char *text, int image, int
             roots_.push_back(handle);
             newestRoot_ = handle;
         } else {
-            row->depth = parentRow->depth + 1;
+            row->depth = static_cast<uint16_t>(parentRow->depth + 1);
             row->ordinal = parentRow->children++;
-            if (parentRow->lastChild != kNoRow)
-                Find(parentRow->lastChild)->nextSibling = handle;
+            if (parentRow->lastChildAhead != 0)
+                Find(parent + parentRow->lastChildAhead)->nextSiblingAhead =
+                    Distance(parent + parentRow->lastChildAhead, handle);
             else
-                parentRow->firstChild = handle;
-            parentRow->lastChild = handle;
+                parentRow->firstChildAhead = Distance(parent, handle);
+            parentRow->lastChildAhead = Distance(parent, handle);
             if (expandAll_) parentRow->expanded = true;
         }
         lastInserted_ = handle;
@@ -140,7 +172,7 @@ RowHandle RowStore::InsertRow(RowHandle parent, const char *text, int image, int
 void RowStore::Clear() {
     bool notify = false;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<RowLock> guard(lock_);
         droppedRoots_ = static_cast<uint32_t>(roots_.size());
         newestRoot_ = kNoRow;
         lastInserted_ = kNoRow;
@@ -152,27 +184,27 @@ void RowStore::Clear() {
 }
 
 void RowStore::SetRowLimit(uint32_t limit) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     rowLimit_ = limit;
 }
 
 void RowStore::SetExpandAll(bool on) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     expandAll_ = on;
 }
 
 uint32_t RowStore::rootCount() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return static_cast<uint32_t>(roots_.size() - droppedRoots_);
 }
 
 RowHandle RowStore::lastInserted() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return lastInserted_;
 }
 
 uint32_t RowStore::rowLimit() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return rowLimit_;
 }
 
@@ -198,14 +230,15 @@ void RowStore::PublishRangeLocked(RowHandle end, std::vector<RowHandle> *grown, 
     for (RowHandle h = from; h < end; ++h) {
         Row *row = Find(h);
         if (row->expanded) expand->push_back(h);
-        if (row->parent == kNoRow) continue;
-        Row *parent = Find(row->parent);
+        const RowHandle up = ParentOf(*row, h);
+        if (up == kNoRow) continue;
+        Row *parent = Find(up);
         if (parent == nullptr) continue;
-        if (row->parent >= from) {
+        if (up >= from) {
             ++parent->publishedChildren;
         } else if (parent->newChildren++ == 0) {
-            grown->push_back(row->parent);
-            if (parent->expanded) expand->push_back(row->parent);
+            grown->push_back(up);
+            if (parent->expanded) expand->push_back(up);
         }
     }
 }
@@ -215,7 +248,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
     uint32_t remove;
     uint32_t removeShown;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<RowLock> guard(lock_);
         pendingNotified_ = false;
         reset = cleared_;
         if (!reset && publishedEnd_ == nextHandle_ && droppedRoots_ == 0) return false;
@@ -227,7 +260,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
     if (reset) {
         if (listener != nullptr) listener->BeginReset();
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<RowLock> guard(lock_);
             // Every row held now came after the Clear: all of it is shown.
             DropHeldRoots(droppedRoots_);
             PublishRangeLocked(nextHandle_, &grown, &expand);
@@ -239,7 +272,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
     } else {
         if (removeShown > 0 && listener != nullptr) listener->BeginRemoveRoots(0, removeShown - 1);
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<RowLock> guard(lock_);
             DropHeldRoots(remove);
             publishedRoots_ -= removeShown;
         }
@@ -249,7 +282,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
         uint32_t rootsFrom;
         uint32_t rootsTo;
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<RowLock> guard(lock_);
             end = nextHandle_;
             PublishRangeLocked(end, &grown, &expand);
             rootsFrom = publishedRoots_;
@@ -258,7 +291,7 @@ bool RowStore::Apply(RowStoreListener *listener) {
         // The new rows are reachable only through the notices that follow.
         if (rootsTo > rootsFrom && listener != nullptr) listener->BeginInsertRows(kNoRow, rootsFrom, rootsTo - 1);
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<RowLock> guard(lock_);
             publishedRoots_ = rootsTo;
             publishedEnd_ = end;
         }
@@ -267,14 +300,14 @@ bool RowStore::Apply(RowStoreListener *listener) {
             uint32_t first;
             uint32_t count;
             {
-                std::lock_guard<std::mutex> guard(lock_);
+                std::lock_guard<RowLock> guard(lock_);
                 const Row *row = Find(parent);
                 first = row->publishedChildren;
                 count = row->newChildren;
             }
             if (listener != nullptr) listener->BeginInsertRows(parent, first, first + count - 1);
             {
-                std::lock_guard<std::mutex> guard(lock_);
+                std::lock_guard<RowLock> guard(lock_);
                 Row *row = Find(parent);
                 row->publishedChildren += count;
                 row->newChildren = 0;
@@ -290,112 +323,114 @@ bool RowStore::Apply(RowStoreListener *listener) {
 // ---- GUI side readers ----
 
 uint32_t RowStore::RootRows() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return publishedRoots_;
 }
 
 RowHandle RowStore::Root(uint32_t row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return row < publishedRoots_ ? roots_[row] : kNoRow;
 }
 
 RowHandle RowStore::Child(RowHandle parent, uint32_t row) const {
     if (parent == kNoRow) return Root(row);
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *p = FindPublished(parent);
     if (p == nullptr || row >= p->publishedChildren) return kNoRow;
-    RowHandle h = p->firstChild;
-    for (uint32_t i = 0; i < row; ++i) h = Find(h)->nextSibling;
+    RowHandle h = FirstChildOf(*p, parent);
+    for (uint32_t i = 0; i < row; ++i) h = NextSiblingOf(*Find(h), h);
     return h;
 }
 
 uint32_t RowStore::ChildCount(RowHandle parent) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     if (parent == kNoRow) return publishedRoots_;
     const Row *p = FindPublished(parent);
     return p != nullptr ? p->publishedChildren : 0;
 }
 
 RowHandle RowStore::Parent(RowHandle row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
-    return r != nullptr ? r->parent : kNoRow;
+    return r != nullptr ? ParentOf(*r, row) : kNoRow;
 }
 
 uint32_t RowStore::RootRow(const Row &row) const { return static_cast<uint32_t>(row.ordinal - rootOrdinalBase_); }
 
 uint32_t RowStore::RowInParent(RowHandle row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     if (r == nullptr) return 0;
-    return r->parent == kNoRow ? RootRow(*r) : static_cast<uint32_t>(r->ordinal);
+    return r->parentBack == 0 ? RootRow(*r) : static_cast<uint32_t>(r->ordinal);
 }
 
 bool RowStore::Info(RowHandle row, RowInfo *info) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     if (r == nullptr) return false;
     info->handle = row;
-    info->parent = r->parent;
+    info->parent = ParentOf(*r, row);
     info->itemData = r->itemData;
     info->image = r->image;
     info->depth = r->depth;
     info->children = r->publishedChildren;
-    info->rowInParent = r->parent == kNoRow ? RootRow(*r) : static_cast<uint32_t>(r->ordinal);
+    info->rowInParent = r->parentBack == 0 ? RootRow(*r) : static_cast<uint32_t>(r->ordinal);
     info->expanded = r->expanded;
-    info->text.assign(r->text, r->textLength);
+    info->text.assign(TextOf(*r, row), r->textLength);
     return true;
 }
 
 size_t RowStore::CopyText(RowHandle row, char *buffer, size_t size) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     const size_t n = r == nullptr || size == 0 ? 0 : std::min<size_t>(r->textLength, size - 1);
     if (size > 0) {
-        if (n > 0) std::memcpy(buffer, r->text, n);
+        if (n > 0) std::memcpy(buffer, TextOf(*r, row), n);
         buffer[n] = '\0';
     }
     return n;
 }
 
 int32_t RowStore::ItemData(RowHandle row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     return r != nullptr ? r->itemData : 0;
 }
 
 RowHandle RowStore::TopLevelOf(RowHandle row) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = Find(row);
-    while (r != nullptr && r->parent != kNoRow) {
-        row = r->parent;
+    while (r != nullptr && r->parentBack != 0) {
+        row -= r->parentBack;
         r = Find(row);
     }
     return r != nullptr ? row : kNoRow;
 }
 
 RowHandle RowStore::FirstRow(uint32_t *depth) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     if (depth != nullptr) *depth = 0;
     return publishedRoots_ > 0 ? roots_[0] : kNoRow;
 }
 
 RowHandle RowStore::NextRow(RowHandle row, uint32_t *depth) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = FindPublished(row);
     if (r == nullptr) return kNoRow;
     if (r->publishedChildren > 0) {
-        if (depth != nullptr) *depth = r->depth + 1;
-        return r->firstChild;
+        if (depth != nullptr) *depth = r->depth + 1u;
+        return FirstChildOf(*r, row);
     }
     // No child: the next sibling of the row or of its nearest ancestor.
-    while (r->parent != kNoRow) {
-        const Row *parent = Find(r->parent);
+    while (r->parentBack != 0) {
+        const RowHandle up = row - r->parentBack;
+        const Row *parent = Find(up);
         if (r->ordinal + 1 < parent->publishedChildren) {
             if (depth != nullptr) *depth = r->depth;
-            return r->nextSibling;
+            return NextSiblingOf(*r, row);
         }
         r = parent;
+        row = up;
     }
     const uint32_t next = RootRow(*r) + 1;
     if (depth != nullptr) *depth = 0;
@@ -403,7 +438,7 @@ RowHandle RowStore::NextRow(RowHandle row, uint32_t *depth) const {
 }
 
 bool RowStore::FirstRootKey(int32_t *key) const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     if (publishedRoots_ == 0) return false;
     *key = Find(roots_[0])->itemData;
     return true;
@@ -412,11 +447,11 @@ bool RowStore::FirstRootKey(int32_t *key) const {
 bool RowStore::LastRootKey(int32_t *key) const {
     RowHandle last;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<RowLock> guard(lock_);
         last = lastInserted_;
     }
     const RowHandle top = TopLevelOf(last);
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     const Row *r = Find(top);
     if (r == nullptr) return false;
     *key = r->itemData;
@@ -424,7 +459,7 @@ bool RowStore::LastRootKey(int32_t *key) const {
 }
 
 size_t RowStore::rowsHeld() const {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<RowLock> guard(lock_);
     return nextHandle_ - firstHeld_;
 }
 

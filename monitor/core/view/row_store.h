@@ -24,14 +24,16 @@
 //
 // Every member takes the store's lock for a short, bounded time; no member
 // allocates per row once the store has warmed up (rows live in recycled
-// chunks with their text inline).
+// chunks, each with one block that holds its rows' texts back to back).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,21 @@
 namespace qmx {
 
 class TreePanePort;
+
+// The store's lock: held for a few dozen instructions at a time, taken once
+// per row by the decoding thread, so a word that is spun on (yielding
+// when another thread holds it) costs less than a mutex's calls.
+class RowLock {
+public:
+    void lock() {
+        while (held_.exchange(true, std::memory_order_acquire))
+            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held_{false};
+};
 
 inline constexpr size_t kRowTextSize = 256;
 
@@ -142,13 +159,17 @@ private:
     Row *Find(RowHandle handle) const;      // a held row
     Row *FindPublished(RowHandle handle) const;
     Row *NewRow(RowHandle *handle);
+    static RowHandle ParentOf(const Row &row, RowHandle self);
+    static RowHandle FirstChildOf(const Row &row, RowHandle self);
+    static RowHandle NextSiblingOf(const Row &row, RowHandle self);
+    const char *TextOf(const Row &row, RowHandle self) const; // textLength bytes, no NUL
     void DropOldestFrame();
     void ReleaseRowsBelow(RowHandle firstKept);
     void DropHeldRoots(uint32_t count);
     uint32_t RootRow(const Row &row) const;
     void PublishRangeLocked(RowHandle end, std::vector<RowHandle> *grown, std::vector<RowHandle> *expand);
 
-    mutable std::mutex lock_;
+    mutable RowLock lock_;
     TreePanePort *tree_;
 
     // Rows by handle: chunk k of chunks_ holds handles from

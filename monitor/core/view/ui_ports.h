@@ -88,6 +88,9 @@ public:
     virtual void Beep() = 0;
     // GUI thread. A modal box with one OK button and no owner.
     virtual void ShowMessageBox(const char *text, const char *caption) = 0;
+    // GUI thread. A modal question with Yes and No (No the default); true
+    // for Yes.
+    virtual bool AskYesNo(const char *text, const char *caption) = 0;
 };
 
 class MessageLoopPort {

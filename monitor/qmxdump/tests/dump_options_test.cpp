@@ -103,7 +103,7 @@ TEST(DumpOptions, BadUsage) {
         {{"--protocol", "TCP", "--value", "80", "--offset", "4294967296", "f"}, "--offset"},
         {{"--protocol", std::string(64, 'x'), "f"}, "--protocol"},
         {{"--protocol", "TCP", "--value", std::string(32, 'v'), "f"}, "--value"},
-        {{"--page", "100", "f"}, "--page"},
+        {{"--page", "2147483648", "f"}, "--page"},
         {{"--page", "x", "f"}, "--page"},
         {{"--rows-per-page", "10", "f"}, "--page"},
         {{"--page", "1", "--rows-per-page", "0", "f"}, "--rows-per-page"},

@@ -251,6 +251,33 @@ TEST(QmxdumpPaging, PagesCountAsTheMonitorsPageStarts) {
     EXPECT_EQ(o.out, "     501  00:00:00.000  LNK  type 0001\n");
 }
 
+// The page table grows with the file: pages past the hundredth are there.
+TEST(QmxdumpPaging, EveryPageOfALongFileCanBeChosen) {
+    DumpRegistry registry({TestPlugin("tp_link"), TestPlugin("tp_net")});
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 1; i <= 250; ++i) AppendRecord(bytes, i, i, {0x00, 0x01, 0x06, 0x00});
+    const std::string path = registry.file("long.cap");
+    WriteFile(path, bytes);
+    struct Case {
+        int page;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {100, 0, LnkRows(201, 202)},
+        {124, 0, LnkRows(249, 250)},
+        {125, 0, ""}, // the file ends with page 124: page 125 is there and empty
+        {126, 1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page));
+        Outcome o = RunQmxdump(registry, {"--levels", "110", "--no-details", "--page", std::to_string(c.page),
+                                          "--rows-per-page", "2", path});
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.out, c.out);
+    }
+}
+
 // A damaged registry is named on stderr as such; without decoders nothing can
 // be decoded, which is a failure, and the file is left as it is (the shipped
 // decoders are not registered into it).

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <set>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -135,6 +136,39 @@ TEST_F(SettingsInRegistry, DefaultsAreWrittenBackAndStoredValuesKept) {
     char build[16];
     ASSERT_EQ(reg::RegReadString(kQmxKey, "Build", nullptr, build, sizeof build), 0);
     EXPECT_STREQ(build, "0003");
+}
+
+// Counts are read into their range: a stored value past it is used as the
+// most, said once, and left in the registry as it was.
+TEST_F(SettingsInRegistry, CountsBeyondTheirRangeAreClampedAndNamed) {
+    struct Case {
+        const char *name;
+        std::optional<uint32_t> stored;
+        uint32_t used;
+        std::string notice;
+    };
+    // The missing value first, while the registry is empty.
+    const Case cases[] = {
+        {"MaxScreenRows", std::nullopt, kDefaultMaxScreenRows, ""},
+        {"MaxScreenRows", 4000000000u, kMaxCountSetting,
+         "MaxScreenRows 4000000000 is more than the monitor can hold; 2147483647 is used"},
+        {"MaxDiskRows", 2147483648u, kMaxCountSetting,
+         "MaxDiskRows 2147483648 is more than the monitor can hold; 2147483647 is used"},
+        {"MaxScreenRows", 2147483647u, 2147483647u, ""},
+        {"MaxDiskRows", 200u, 200u, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + (c.stored ? std::to_string(*c.stored) : "missing"));
+        if (c.stored) {
+            ASSERT_EQ(reg::RegWriteDword(kQmxKey, c.name, *c.stored), 0);
+        }
+        std::string notice;
+        EXPECT_EQ(ReadCountSetting(c.name, kDefaultMaxScreenRows, kMaxCountSetting, &notice), c.used);
+        EXPECT_EQ(notice, c.notice);
+        uint32_t kept = 0;
+        ASSERT_EQ(reg::RegReadDword(kQmxKey, c.name, &kept), 0);
+        EXPECT_EQ(kept, c.stored.value_or(kDefaultMaxScreenRows));
+    }
 }
 
 TEST_F(SettingsInRegistry, RectangleAtTheScreenEdgeIsNotSaved) {

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -519,6 +520,45 @@ TEST_F(WindowTest, PanesLayOutOnResizeAndTheBorderDrags) {
     QTest::qWait(50);
     EXPECT_EQ(packets->hexPane()->height(), kInitialHexPaneHeight + 40);
     EXPECT_EQ(packets->tree()->height(), packets->height() - kInitialHexPaneHeight - 40);
+}
+
+// The four parts end exactly at width - 220, - 160, - 80 and the right edge.
+TEST_F(WindowTest, StatusPartsEndExactlyAtTheirEdges) {
+    Start();
+    for (int width : {800, 1024, 640}) {
+        SCOPED_TRACE(width);
+        window_->resize(width, 600);
+        QTest::qWait(20);
+        const std::array<int, 4> edges = StatusPartEdges(width);
+        int left = 0;
+        for (int i = 0; i < kStatusParts; ++i) {
+            QLabel *part = window_->monitorStatusBar()->part(i);
+            const QPoint start = part->mapTo(window_.get(), QPoint(0, 0));
+            EXPECT_EQ(start.x(), left) << "part " << i;
+            EXPECT_EQ(start.x() + part->width(), edges[static_cast<size_t>(i)]) << "part " << i;
+            EXPECT_GT(part->height(), 0);
+            left = edges[static_cast<size_t>(i)];
+        }
+    }
+}
+
+// File, Open during a capture stops it; cancelling the dialog leaves the
+// menus as Stop would: nothing checked, To Screen, To Disk, Close Adapter
+// and Stop enabled, Open Adapter greyed (the adapter is still open).
+TEST_F(WindowTest, CancelledOpenDuringACaptureLeavesTheStoppedMenus) {
+    Start();
+    OpenAdapter();
+    menu(kCmdToScreen)->trigger();
+    ASSERT_TRUE(menu(kCmdToScreen)->isChecked());
+    OnNextDialog([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+    menu(kCmdOpen)->trigger();
+    EXPECT_FALSE(menu(kCmdToScreen)->isChecked());
+    EXPECT_FALSE(menu(kCmdToDisk)->isChecked());
+    for (int id : {kCmdToScreen, kCmdToDisk, kCmdCloseAdapter, kCmdStop}) EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(kCmdOpenAdapter));
+    // And a capture can start again.
+    menu(kCmdToScreen)->trigger();
+    EXPECT_TRUE(menu(kCmdToScreen)->isChecked());
 }
 
 } // namespace

@@ -71,6 +71,16 @@ protected:
         link = std::make_unique<CaptureLink>(buffer, "Core" + std::to_string(getpid()));
         ASSERT_EQ(link->Connect(), 1);
     }
+    // 200 numbered frames played in real time, one every stepMs.
+    void StartPaced(uint32_t stepMs) {
+        std::vector<Bytes> frames;
+        std::vector<uint32_t> times;
+        for (uint32_t n = 1; n <= 200; ++n) {
+            frames.push_back(NumberedFrame(n));
+            times.push_back(n * stepMs);
+        }
+        Start(frames, times, false);
+    }
     void TearDown() override {
         if (link) link->Disconnect();
         view.reset();
@@ -126,13 +136,7 @@ TEST_F(CaptureLinkTest, ReplayRunsIntoTheRingAndTheCaptureFile) {
 }
 
 TEST_F(CaptureLinkTest, ServiceThatDiesEndsTheCaptureWithAMessage) {
-    std::vector<Bytes> frames;
-    std::vector<uint32_t> times;
-    for (uint32_t n = 1; n <= 200; ++n) {
-        frames.push_back(NumberedFrame(n));
-        times.push_back(n * 50);
-    }
-    Start(frames, times, false);
+    StartPaced(50);
     view->CaptureToDisk();
     ASSERT_EQ(link->Bind("replay0"), 1);
     ASSERT_TRUE(WaitUntil([&] { return view->frameCounter() > 3; }));
@@ -152,6 +156,73 @@ TEST_F(CaptureLinkTest, ServiceThatDiesEndsTheCaptureWithAMessage) {
     const auto written = FileFrames();
     EXPECT_EQ(written.size(), view->frameCounter() - 1);
     for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i].sequence, i + 1);
+}
+
+// A fast replay still playing when Stop comes: after Stop no frame reaches
+// the ring, and every row reads back the frame it was made of.
+TEST_F(CaptureLinkTest, StopDuringAFastReplayKeepsEveryRowOnItsFrame) {
+    std::vector<Bytes> frames;
+    for (uint32_t n = 1; n <= 100000; ++n) frames.push_back(NumberedFrame(n));
+    Start(frames, std::vector<uint32_t>(frames.size(), 0), true);
+    // As in the window: as many slots as the row limit (MaxScreenRows).
+    ASSERT_EQ(buffer.AllocateBuffer(view->config().maxScreenRows, &window), 0);
+    view->CaptureToScreen();
+    ASSERT_EQ(link->Bind("replay0"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return buffer.count() > 2000; }));
+    view->StopCapture();
+    const uint64_t stored = buffer.count();
+    ASSERT_LT(stored, 100000u) << "the replay ended before Stop; nothing was tested";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(buffer.count(), stored);
+    view->rows().Apply(nullptr);
+    ASSERT_GT(view->rows().RootRows(), 0u);
+    int wrong = 0;
+    for (uint32_t r = 0; r < view->rows().RootRows(); ++r) {
+        const RowHandle root = view->rows().Root(r);
+        char text[256];
+        view->rows().CopyText(root, text, sizeof text);
+        uint8_t data[1514];
+        uint32_t sequence = 0, timestamp = 0, length = sizeof data;
+        ASSERT_EQ(view->ReadFrame(view->rows().ItemData(root), &sequence, &timestamp, data, &length), 1);
+        wrong += sequence != std::strtoul(text, nullptr, 10);
+    }
+    EXPECT_EQ(wrong, 0) << "of " << view->rows().RootRows() << " rows";
+}
+
+// The state letter of a process in /proc ('Z' defunct), or 0 when it is gone.
+char ProcessState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+TEST_F(CaptureLinkTest, KilledServiceIsCollectedAndTheNextBindStartsANewOne) {
+    StartPaced(20);
+    view->CaptureToScreen();
+    ASSERT_EQ(link->Bind("replay0"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return buffer.count() > 3; }));
+    const pid_t service = OurSnifferd();
+    ASSERT_GT(service, 0);
+    ASSERT_EQ(kill(service, SIGKILL), 0);
+    std::string reason;
+    ASSERT_TRUE(WaitUntil([&] { return !link->ServiceAlive(&reason); }));
+    view->CaptureSourceLost(reason.c_str());
+    // No defunct child stays behind.
+    EXPECT_EQ(ProcessState(service), 0) << "service " << service << " left as " << ProcessState(service);
+    EXPECT_FALSE(link->connected());
+
+    // The next capture runs on a new service.
+    view->CaptureToScreen();
+    const uint64_t before = buffer.count();
+    ASSERT_EQ(link->Bind("replay0"), 1);
+    EXPECT_TRUE(link->connected());
+    const pid_t second = OurSnifferd();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, service);
+    EXPECT_TRUE(WaitUntil([&] { return buffer.count() > before + 3; })) << buffer.count();
+    EXPECT_TRUE(link->ServiceAlive(&reason));
 }
 
 } // namespace

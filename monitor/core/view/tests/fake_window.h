@@ -59,6 +59,10 @@ public:
     void ShowMessageBox(const char *text, const char *boxCaption) override {
         boxes.emplace_back(text, boxCaption);
     }
+    bool AskYesNo(const char *text, const char *boxCaption) override {
+        questions.emplace_back(text, boxCaption);
+        return answerYes;
+    }
     void DispatchPendingMessages(int maxMilliseconds) override {
         ++dispatchCalls;
         // As a message loop with nothing to do would: wait a little.
@@ -111,6 +115,8 @@ public:
     std::vector<std::pair<int, bool>> checked;
     int beeps = 0;
     std::vector<std::pair<std::string, std::string>> boxes;
+    std::vector<std::pair<std::string, std::string>> questions;
+    bool answerYes = false;
     int dispatchCalls = 0;
     std::vector<int> posted;
     bool shift = false;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,7 @@
 #include "hex_view.h"
 #include "monitor_commands.h"
 #include "packet_view.h"
+#include "pcapng_format.h"
 #include "small_tmpfs.h"
 #include "view_settings.h"
 #include "zephrane/registry.h"
@@ -432,7 +434,11 @@ TEST_F(PacketViewTest, FileCutShortEndsThePageWithAMessage) {
     view->OpenCaptureView(dir.file("cut.qmx").c_str(), PageRequest::First);
     view->WaitForPage();
     EXPECT_EQ(ShownNumbers(), Range(1, 9));
-    EXPECT_NE(window.Status0().back().find("ends inside the frame at offset"), std::string::npos);
+    // The tenth record, the one cut, starts after the header and nine
+    // records of 12 + 60 bytes.
+    const std::string expected = "Capture file " + dir.file("cut.qmx") + " ends inside the frame at offset " +
+                                 std::to_string(kCaptureHeaderSize + 9 * 72);
+    EXPECT_EQ(window.Status0().back(), expected);
     EXPECT_EQ(view->pager().pageStart(1), -1);
 }
 
@@ -478,14 +484,57 @@ TEST_F(PacketViewTest, SaveWithoutAFileNameAsksLikeSaveAs) {
     EXPECT_EQ(window.saveDialogs, 1);
     EXPECT_TRUE(std::filesystem::exists(dir.file("kept.qmx")));
 
-    // After Open, Save copies the working file over the file opened.
+    // After Open, Save copies the working file over the file opened, once
+    // the question is answered Yes.
     qmx::testing::WriteFile(dir.file("old.qmx"), CaptureOf(2));
     window.openAnswer = dir.file("old.qmx");
     view->FileOpen();
     view->WaitForPage();
+    window.answerYes = true;
     view->FileSave();
+    EXPECT_EQ(window.questions.size(), 1u);
     EXPECT_EQ(window.saveDialogs, 1);
     EXPECT_EQ(qmx::testing::ReadFile(dir.file("old.qmx")), qmx::testing::ReadFile(dir.file("ethernet.cap")));
+}
+
+// Save over the file opened would put other frames under its name than the
+// view shows: it asks, naming the file, and No keeps the file.
+TEST_F(PacketViewTest, SaveOverTheOpenedFileAsksFirst) {
+    Make();
+    view->CaptureToScreen();
+    for (uint32_t n = 1; n <= 3; ++n) Deliver(n, FullFrame(n));
+    view->StopCapture();
+    const auto working = qmx::testing::ReadFile(dir.file("ethernet.cap"));
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> opened; // the file's bytes before Save
+        bool yes;
+        bool asked;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"other frames, No", CaptureOf(1200), false, true, false},
+        {"other frames, Yes", CaptureOf(1200), true, true, true},
+        {"the same bytes", working, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("keep.qmx");
+        qmx::testing::WriteFile(path, c.opened);
+        window.openAnswer = path;
+        view->FileOpen();
+        view->WaitForPage();
+        window.questions.clear();
+        window.answerYes = c.yes;
+        view->FileSave();
+        ASSERT_EQ(window.questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_NE(window.questions[0].first.find(path), std::string::npos) << window.questions[0].first;
+            EXPECT_EQ(window.questions[0].second, "QMX");
+        }
+        EXPECT_EQ(qmx::testing::ReadFile(path), c.replaced ? working : c.opened);
+        EXPECT_EQ(window.saveDialogs, 0);
+    }
 }
 
 TEST_F(PacketViewTest, SavingTheWorkingFileOntoItselfKeepsIt) {
@@ -703,6 +752,199 @@ TEST_F(PacketViewTest, LostCaptureServiceEndsTheCapture) {
     EXPECT_FALSE(view->captureFileOpen());
     Deliver(2, FullFrame(2));
     EXPECT_EQ(ShownNumbers(), Range(1, 1));
+}
+
+// A capture that is ended while frames keep coming as fast as they can:
+// once the ending call returns the ring takes no further frame, so every
+// row still reads its own frame back.
+TEST_F(PacketViewTest, EndingAFastCaptureKeepsEveryRowOnItsOwnFrame) {
+    struct Case {
+        const char *name;
+        std::string openAnswer; // Stop when null
+        bool open;
+    };
+    qmx::testing::WriteFile(dir.file("other.qmx"), CaptureOf(3, 900000));
+    const Case cases[] = {
+        {"Stop", "", false},
+        {"Open, cancelled", "", true},
+        {"Open of a file", dir.file("other.qmx"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(64);
+        view->CaptureToScreen();
+        std::atomic<bool> stop{false};
+        std::atomic<uint32_t> delivered{0};
+        std::thread reader([&] {
+            for (uint32_t n = 1; !stop.load(); ++n) {
+                Deliver(n, FullFrame(n));
+                delivered.store(n);
+            }
+        });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (delivered.load() < 5000 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        if (c.open) {
+            window.openAnswer = c.openAnswer;
+            view->FileOpen();
+            view->WaitForPage();
+        } else {
+            view->StopCapture();
+        }
+        const uint64_t stored = buffer.count();
+        // Frames go on arriving after the end.
+        const uint32_t atEnd = delivered.load();
+        while (delivered.load() < atEnd + 2000 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        stop.store(true);
+        reader.join();
+        EXPECT_EQ(buffer.count(), stored);
+        if (view->mode() == MODE_FILE) {
+            EXPECT_EQ(ShownNumbers(), Range(900000, 900002));
+            continue;
+        }
+        view->rows().Apply(nullptr);
+        ASSERT_GT(view->rows().RootRows(), 0u);
+        int wrong = 0;
+        for (uint32_t r = 0; r < view->rows().RootRows(); ++r) {
+            const RowHandle root = view->rows().Root(r);
+            RowInfo info;
+            view->rows().Info(root, &info);
+            uint8_t data[kSlotFrameBytes];
+            uint32_t sequence = 0, timestamp = 0, length = sizeof data;
+            ASSERT_EQ(view->ReadFrame(info.itemData, &sequence, &timestamp, data, &length), 1);
+            wrong += sequence != std::strtoul(info.text.c_str(), nullptr, 10);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Whatever ends a capture, the capture commands come back as Stop leaves
+// them: nothing checked, To Screen, To Disk and Close Adapter enabled.
+TEST_F(PacketViewTest, EndOfACaptureByAnyCommandResetsTheCaptureCommands) {
+    struct Case {
+        const char *name;
+        void (PacketView::*end)();
+    };
+    const Case cases[] = {
+        {"Open, cancelled", &PacketView::FileOpen},
+        {"Close", &PacketView::FileClose},
+        {"Stop", &PacketView::StopCapture},
+    };
+    for (const Case &c : cases) {
+        for (bool toDisk : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (toDisk ? ", to disk" : ", to screen"));
+            Make();
+            toDisk ? view->CaptureToDisk() : view->CaptureToScreen();
+            window.checked.clear();
+            window.enabled.clear();
+            window.openAnswer.clear();
+            (view.get()->*c.end)();
+            using Pair = std::pair<int, bool>;
+            auto has = [](const std::vector<Pair> &v, Pair p) { return std::find(v.begin(), v.end(), p) != v.end(); };
+            EXPECT_TRUE(has(window.checked, Pair{kCmdToScreen, false}));
+            EXPECT_TRUE(has(window.checked, Pair{kCmdToDisk, false}));
+            for (int id : {kCmdToScreen, kCmdToDisk, kCmdCloseAdapter}) EXPECT_TRUE(has(window.enabled, Pair{id, true})) << id;
+        }
+    }
+    // The capture service's end, as the window's watch reports it.
+    Make();
+    view->CaptureToScreen();
+    window.checked.clear();
+    view->CaptureSourceLost("gone");
+    EXPECT_NE(std::find(window.checked.begin(), window.checked.end(), std::pair<int, bool>{kCmdToScreen, false}),
+              window.checked.end());
+    // Idle to idle (no capture ran) leaves the commands alone.
+    Make();
+    window.checked.clear();
+    window.enabled.clear();
+    view->FileClose();
+    EXPECT_TRUE(window.checked.empty());
+}
+
+// A little-endian pcapng file: sections of Ethernet packets, `perSection`
+// each, numbered on from 1 (the frames are FullFrame(n)).
+std::vector<uint8_t> PcapngOf(uint32_t sections, uint32_t perSection) {
+    std::vector<uint8_t> bytes;
+    auto put32 = [](std::vector<uint8_t> &out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto block = [&](uint32_t type, std::vector<uint8_t> body) {
+        while (body.size() % 4) body.push_back(0);
+        const uint32_t length = static_cast<uint32_t>(body.size() + 12);
+        put32(bytes, type);
+        put32(bytes, length);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        put32(bytes, length);
+    };
+    uint32_t number = 1;
+    for (uint32_t section = 0; section < sections; ++section) {
+        std::vector<uint8_t> head;
+        put32(head, kPcapngByteOrderMagic);
+        put32(head, 1); // version 1.0
+        put32(head, 0xFFFFFFFF);
+        put32(head, 0xFFFFFFFF);
+        block(kPcapngSectionHeader, head);
+        std::vector<uint8_t> interface;
+        put32(interface, 1); // Ethernet, reserved 0
+        put32(interface, 0);
+        block(kPcapngInterface, interface);
+        for (uint32_t i = 0; i < perSection; ++i, ++number) {
+            const auto frame = FullFrame(number);
+            std::vector<uint8_t> body;
+            put32(body, 0);
+            put32(body, 0);
+            put32(body, 1000000 + number); // microseconds
+            put32(body, static_cast<uint32_t>(frame.size()));
+            put32(body, static_cast<uint32_t>(frame.size()));
+            body.insert(body.end(), frame.begin(), frame.end());
+            block(kPcapngEnhancedPacket, body);
+        }
+    }
+    return bytes;
+}
+
+// pcap and pcapng files are viewed whole: every row reads its own frame
+// back (the hex pane, the details, the frame numbers printing asks for),
+// on every page, also going back within a page and between pages.
+TEST_F(PacketViewTest, PcapAndPcapngFramesAreReadBackForTheirRows) {
+    qmx::testing::PcapBuilder pcap;
+    pcap.Header();
+    for (uint32_t n = 1; n <= 8; ++n) pcap.Frame(1000 + n, n * 1000, FullFrame(n));
+    qmx::testing::WriteFile(dir.file("eight.pcap"), pcap.bytes);
+    qmx::testing::WriteFile(dir.file("eight.pcapng"), PcapngOf(2, 4));
+    for (const char *name : {"eight.pcap", "eight.pcapng"}) {
+        SCOPED_TRACE(name);
+        Make(1000, 3);
+        window.openAnswer = dir.file(name);
+        view->FileOpen();
+        view->WaitForPage();
+        for (uint32_t page = 0; page < 3; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            const uint32_t first = page * 3 + 1;
+            const uint32_t last = std::min(first + 2, 8u);
+            ASSERT_EQ(ShownNumbers(), Range(first, last));
+            // Last row first, then back to the first, then a detail row.
+            for (uint32_t r : {last - first, 0u, 1u}) {
+                if (r >= view->rows().RootRows()) continue;
+                const RowHandle root = view->rows().Root(r);
+                window.hexText.clear();
+                view->OnRowSelected(root);
+                EXPECT_EQ(window.hexText, HexDumpText(FullFrame(first + r))) << "row " << r;
+                EXPECT_EQ(window.Last1(), std::to_string(first + r));
+                EXPECT_FALSE(window.highlights.empty());
+                uint32_t sequence = 0, timestamp = 0, length = 0;
+                ASSERT_EQ(view->ReadFrame(view->rows().ItemData(root), &sequence, &timestamp, nullptr, &length), 1);
+                EXPECT_EQ(sequence, first + r);
+            }
+            const RowHandle detail = view->rows().Child(view->rows().Root(0), 0);
+            window.highlights.clear();
+            view->OnRowSelected(detail);
+            EXPECT_FALSE(window.highlights.empty());
+            view->NextPage();
+            view->WaitForPage();
+        }
+    }
 }
 
 } // namespace

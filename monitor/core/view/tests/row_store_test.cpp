@@ -225,6 +225,52 @@ private:
     uint32_t pendingRoots_ = 0;
 };
 
+// Texts of every length keep their bytes, also in chunks that the row
+// limit frees and that later frames reuse, and with the deepest links.
+TEST(RowStore, TextsAndLinksSurviveChunksBeingReused) {
+    RowStore store;
+    store.SetRowLimit(3);
+    const std::string longest(255, 'x');
+    const std::vector<std::string> texts = {"", "a", "frame with details", longest, std::string(254, 'y') + "z"};
+    // Frames of 1 + 40 rows: a chain four deep, then details under its end.
+    for (int frame = 0; frame < 200; ++frame) {
+        RowHandle parent = store.InsertRow(kNoRow, ("frame " + std::to_string(frame)).c_str(), 1, frame);
+        for (int level = 0; level < 4; ++level) parent = store.InsertRow(parent, "layer", 2, 0);
+        for (int i = 0; i < 36; ++i) {
+            const std::string &text = texts[static_cast<size_t>(frame + i) % texts.size()];
+            store.InsertRow(parent, text.c_str(), 0, PackItemData(i, 1));
+        }
+    }
+    store.Apply(nullptr);
+    // The limit drops a frame at every insertion at the limit, children's too.
+    const uint32_t kept = store.RootRows();
+    ASSERT_GE(kept, 1u);
+    ASSERT_LT(store.rowsHeld(), 41u * 4);
+    for (uint32_t r = 0; r < kept; ++r) {
+        const int frame = 200 - static_cast<int>(kept) + static_cast<int>(r);
+        const RowHandle root = store.Root(r);
+        qmx::RowInfo info;
+        ASSERT_TRUE(store.Info(root, &info));
+        EXPECT_EQ(info.text, "frame " + std::to_string(frame));
+        RowHandle row = root;
+        for (uint32_t level = 1; level <= 4; ++level) {
+            row = store.Child(row, 0);
+            ASSERT_TRUE(store.Info(row, &info));
+            EXPECT_EQ(info.depth, level);
+            EXPECT_EQ(store.TopLevelOf(row), root);
+        }
+        ASSERT_EQ(store.ChildCount(row), 36u);
+        for (uint32_t i = 0; i < 36; ++i) {
+            const RowHandle detail = store.Child(row, i);
+            ASSERT_TRUE(store.Info(detail, &info));
+            EXPECT_EQ(info.text, texts[(static_cast<size_t>(frame) + i) % texts.size()]) << frame << " " << i;
+            EXPECT_EQ(info.parent, row);
+            EXPECT_EQ(info.rowInParent, i);
+            EXPECT_EQ(store.TopLevelOf(detail), root);
+        }
+    }
+}
+
 TEST(RowStore, GuiSideStaysConsistentWhileTheWriterInserts) {
     RowStore store;
     store.SetRowLimit(200);
