@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -97,7 +98,9 @@ void OnNextDialog(std::function<void(QWidget *)> act) {
 // fails the test and is cancelled, as the dialog's Cancel would.
 class ScriptedFileChoices : public FileDialogPort {
 public:
-    void Choose(std::string path) { paths_.push_back(std::move(path)); }
+    void Choose(std::string path) { paths_.emplace_back(std::move(path)); }
+    // The next command is cancelled, as with the dialog's Cancel.
+    void Cancel() { paths_.emplace_back(std::nullopt); }
     bool ChooseFileToOpen(std::string *path) override { return Next("Open", path); }
     bool ChooseFileToSave(std::string *path) override { return Next("Save As", path); }
     size_t unused() const { return paths_.size(); }
@@ -108,12 +111,14 @@ private:
             ADD_FAILURE() << command << " asked for a file that no test step chose";
             return false;
         }
-        *path = paths_.front();
+        const std::optional<std::string> chosen = paths_.front();
         paths_.pop_front();
+        if (!chosen) return false;
+        *path = *chosen;
         return true;
     }
 
-    std::deque<std::string> paths_;
+    std::deque<std::optional<std::string>> paths_;
 };
 
 // A value of the monitor's key, "" or 0 when it cannot be read.
@@ -550,7 +555,7 @@ TEST_F(WindowTest, CancelledOpenDuringACaptureLeavesTheStoppedMenus) {
     OpenAdapter();
     menu(kCmdToScreen)->trigger();
     ASSERT_TRUE(menu(kCmdToScreen)->isChecked());
-    OnNextDialog([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+    files_.Cancel();
     menu(kCmdOpen)->trigger();
     EXPECT_FALSE(menu(kCmdToScreen)->isChecked());
     EXPECT_FALSE(menu(kCmdToDisk)->isChecked());
