@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "command_table.h"
 #include "pingwerk/address.h"
@@ -112,6 +114,14 @@ bool ParsePingOptions(std::span<char *const> args, PingOptions &options) {
     if (options.count == 0 || options.count > static_cast<uint32_t>(kUntilStopped)) {
         std::fprintf(stderr, "pingwerk: --count must be between 1 and %d\n", kUntilStopped);
         return false;
+    }
+    // The job holds both in an int: a larger number would turn negative
+    // there and be sent as something else (20 bytes, TTL 255).
+    for (const auto &[option, value] : {std::pair{"--size", options.size}, std::pair{"--ttl", options.ttl}}) {
+        if (value > static_cast<uint32_t>(INT_MAX)) {
+            std::fprintf(stderr, "pingwerk: %s must be between 0 and %d\n", option, INT_MAX);
+            return false;
+        }
     }
     return true;
 }

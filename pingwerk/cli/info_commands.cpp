@@ -13,24 +13,13 @@
 #include "command_table.h"
 #include "name_service_client.h"
 #include "nbt_page.h"
+#include "shown_row.h"
 #include "system_cards.h"
 #include "vendor_table.h"
+#include "zephrane/terminal_text.h"
 
 namespace pingwerk::cli {
 namespace {
-
-// Names come from other machines: bytes that would steer a terminal are
-// shown as dots.
-std::string Printable(std::string_view text)
-{
-    std::string shown(text);
-    for (char &c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7F)
-            c = '.';
-    }
-    return shown;
-}
 
 AdapterTable &Adapters()
 {
@@ -92,6 +81,8 @@ int RunCardsCommand(std::span<char *const> args)
         std::printf("  DHCP server: %s\n", f.dhcpServer.c_str());
         std::printf("  Gateway: %s\n", f.gateway.c_str());
     }
+    if (const std::string more = page.moreAdapters(); !more.empty())
+        std::printf("\n%s\n", more.c_str());
     return 0;
 }
 
@@ -103,10 +94,11 @@ int RunChangeIpCommand(std::span<char *const> args)
         std::fprintf(stderr, "pingwerk: --change-ip CARD ADDRESS MASK [--no-ping] | CARD --dhcp\n");
         return kUsageExit;
     }
-    CardServices services = SystemCardServices();
-    services.statusShown = PrintStatus;
-    ChangeIpPage page(Adapters(), services);
+    ChangeIpPage page(Adapters(), SystemCardServices());
     page.Initialise();
+    ChangeProgress progress;
+    progress.statusShown = PrintStatus;
+    page.ShowProgressIn(progress);
     const int item = ItemOfInterface(page.cards(), args[0]);
     if (item < 0) {
         std::fprintf(stderr, "pingwerk: no adapter %s; the adapters are:\n", args[0]);
@@ -148,7 +140,7 @@ int RunNbtCommand(std::span<char *const> args)
         page.Choose(NAME_CLIENT_REMOTE_TABLE);
     page.Refresh(what);
     for (const std::string &row : page.rows())
-        std::printf("%s\n", Printable(row).c_str());
+        std::printf("%s\n", ShownRow(row, zephrane::terminal::Utf8Locale()).c_str()); // names from other machines
     if (!page.status().empty()) {
         std::fprintf(stderr, "%s\n", page.status().c_str());
         return 1;

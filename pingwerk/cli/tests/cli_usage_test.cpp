@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--ping", "10.0.0.1", "--count", "x"}, "--count needs a number"},
                       UsageCase{{"--ping", "10.0.0.1", "--count", "0"}, "--count must be between"},
                       UsageCase{{"--ping", "10.0.0.1", "--size", "-5"}, "--size needs a number"},
+                      // Numbers the job's int cannot hold.
+                      UsageCase{{"--ping", "10.0.0.1", "--size", "4294967295"}, "--size must be between 0 and"},
+                      UsageCase{{"--ping", "10.0.0.1", "--size", "2147483648"}, "--size must be between 0 and"},
+                      UsageCase{{"--ping", "10.0.0.1", "--ttl", "4294967295"}, "--ttl must be between 0 and"},
                       UsageCase{{"--ping", "10.0.0.1", "10.0.0.2"}, "unexpected"},
                       UsageCase{{"--ping", "10.0.0.1", "--fast"}, "unexpected"},
                       UsageCase{{"--traceroute"}, "exactly one HOST"},

@@ -29,14 +29,17 @@ int QueryAdapters(AdapterTable &table, const AdapterSource &source)
     if (source.listInterfaces(source.context, interfaces) != 0)
         return -1;
     static constexpr uint8_t kNoAddress[6] = {};
+    table.notListed = 0;
     for (const InterfaceRecord &record : interfaces) {
         if (std::memcmp(record.hardwareAddress, kNoAddress, 6) == 0)
             continue;
         const auto index = static_cast<uint16_t>(record.index);
         AdapterEntry *row = table.FindByIndex(index);
         if (!row) {
-            if (table.count == kMaxAdapters)
+            if (table.count == kMaxAdapters) {
+                ++table.notListed;
                 continue;
+            }
             row = &table.rows[table.count++];
         }
         row->interfaceIndex = index;

@@ -29,6 +29,7 @@ struct AdapterEntry {
 struct AdapterTable {
     AdapterEntry rows[kMaxAdapters];
     size_t count = 0;
+    size_t notListed = 0; // adapters the stack reported at the last refresh that found no row
 
     void Clear() { *this = AdapterTable{}; }
     AdapterEntry *FindByIndex(uint16_t interfaceIndex);
@@ -68,8 +69,9 @@ struct AdapterSource {
 
 // Refreshes the rows from the stack: every interface with a hardware
 // address that is not all zero gets a row (found by index, else appended
-// while fewer than kMaxAdapters rows exist); then each row takes the first
-// address the stack lists for it, or none. -1 when the stack cannot be asked.
+// while fewer than kMaxAdapters rows exist; the others are counted in
+// notListed); then each row takes the first address the stack lists for
+// it, or none. -1 when the stack cannot be asked.
 int QueryAdapters(AdapterTable &table, const AdapterSource &source);
 
 // Refreshes dhcpFlags and dhcpServer: every row loses its marks and server,

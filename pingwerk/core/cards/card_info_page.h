@@ -25,6 +25,8 @@ public:
     const std::vector<std::string> &cards() const { return cards_; }
     int selectedCard() const { return selected_; }
     const CardInfoFields &fields() const { return fields_; }
+    // Adapters the list cannot hold, as of the last refresh (MoreAdaptersText).
+    std::string moreAdapters() const { return MoreAdaptersText(table_.notListed); }
 
 private:
     AdapterTable &table_;

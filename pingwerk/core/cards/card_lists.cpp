@@ -39,6 +39,16 @@ std::vector<std::string> ChangeIpItems(const AdapterTable &table)
     return items;
 }
 
+std::string MoreAdaptersText(size_t notListed)
+{
+    if (notListed == 0)
+        return "";
+    char text[96];
+    std::snprintf(text, sizeof text, "%zu more %s not listed (the list holds %zu)", notListed,
+                  notListed == 1 ? "adapter is" : "adapters are", kMaxAdapters);
+    return text;
+}
+
 ListSelection Reselect(const std::vector<std::string> &items, std::string previousText, bool dropAsterisks)
 {
     if (items.empty())

@@ -16,6 +16,11 @@ std::vector<std::string> CardInfoItems(const AdapterTable &table);
 // "*" (managed) or "**" (managed and holding a lease).
 std::vector<std::string> ChangeIpItems(const AdapterTable &table);
 
+// What the Card Info page says of adapters beyond the list's kMaxAdapters
+// rows: "1 more adapter is not listed (the list holds 10)", "3 more adapters
+// are not listed (...)"; empty when there are none.
+std::string MoreAdaptersText(size_t notListed);
+
 struct ListSelection {
     int item = -1;               // the selected item, -1 for none
     bool postSelection = false;  // a selection change follows, as if the user chose it

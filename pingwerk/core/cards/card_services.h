@@ -26,9 +26,6 @@ struct CardServices {
     int (*setAddress)(void *context, const AdapterEntry &card, uint32_t address, uint32_t mask);
     // Keeps the typed texts as the binding's stored "IPAddress" and "IPMask".
     int (*storeAddressTexts)(void *context, const BindingEntry &binding, const char *address, const char *mask);
-    // Called when the status text changes before a long wait (the ping), so
-    // that the window can show it at once. May be null.
-    void (*statusShown)(void *context, const char *status);
     const IcmpApi *icmp;
 };
 

@@ -74,31 +74,51 @@ std::string LeaseFileOf(const std::string &interfaceName)
     return LeaseDirectory() + "/dhclient." + interfaceName + ".leases";
 }
 
-// Runs the program and waits at most limitMs; true when it exited with 0.
-bool RunClient(std::vector<std::string> arguments, int limitMs)
+enum class ClientRun { kSucceeded, kFailed, kTimedOut };
+
+// Runs the program in a process group of its own and waits at most
+// limitMs. On time-out the whole group is ended: dhclient forks while it
+// still asks for a lease, and a child left behind would bind one after
+// the failure was reported.
+ClientRun RunClient(std::vector<std::string> arguments, int limitMs)
 {
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return ClientRun::kFailed;
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0); // the group takes the child's pid
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
+    const int spawned = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        return ClientRun::kFailed;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     int status = 0;
+    ClientRun run = ClientRun::kFailed;
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done == pid) {
+            run = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ClientRun::kSucceeded : ClientRun::kFailed;
+            break;
+        }
         if (done < 0)
-            return false;
+            break;
         if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return false;
+            run = ClientRun::kTimedOut;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (run == ClientRun::kTimedOut) {
+        // The leader is not reaped yet, so the group's id is still ours.
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    return run;
 }
 
 std::vector<std::string> ClientArguments(const char *mode, const std::string &interfaceName)
@@ -141,12 +161,19 @@ std::vector<Lease> ReadLeases()
 
 int ReleaseLease(const std::string &interfaceName)
 {
-    return RunClient(ClientArguments("-r", interfaceName), kReleaseLimitMs) ? 0 : -1;
+    return RunClient(ClientArguments("-r", interfaceName), kReleaseLimitMs) == ClientRun::kSucceeded ? 0 : -1;
 }
 
 int RenewLease(const std::string &interfaceName)
 {
-    return RunClient(ClientArguments("-1", interfaceName), kRenewLimitMs) ? 0 : -1;
+    const ClientRun run = RunClient(ClientArguments("-1", interfaceName), kRenewLimitMs);
+    if (run == ClientRun::kTimedOut) {
+        // What the client took before it was ended goes back, and a client
+        // that left the group as a daemon just then is stopped through its
+        // pid file: the renewal was reported failed, and so it stays.
+        RunClient(ClientArguments("-r", interfaceName), kReleaseLimitMs);
+    }
+    return run == ClientRun::kSucceeded ? 0 : -1;
 }
 
 } // namespace pingwerk::dhcp

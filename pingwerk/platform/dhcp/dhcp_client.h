@@ -33,8 +33,10 @@ std::vector<Lease> ReadLeases();
 
 // dhclient -r for the interface: stops its client and gives the lease back.
 // dhclient -1: asks once for a lease, returning when the interface has one.
-// 0 when the client reported success, -1 otherwise (also when it did not
-// end within its time limit, then it is killed).
+// 0 when the client reported success, -1 otherwise. A client that does not
+// end within its time limit is killed with every process it started, and a
+// renewal that timed out is then released, so that no lease comes after
+// the failure.
 int ReleaseLease(const std::string &interfaceName);
 int RenewLease(const std::string &interfaceName);
 

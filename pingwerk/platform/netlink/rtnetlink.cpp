@@ -2,6 +2,8 @@
 // their replies. Every attribute is read within the bounds of its message.
 #include "rtnetlink.h"
 
+#include "pingwerk/address.h"
+
 #include <arpa/inet.h>
 #include <linux/ethtool.h>
 #include <linux/if_link.h>
@@ -133,20 +135,6 @@ uint32_t ReadU32(const uint8_t *data, size_t size)
     if (size >= 4)
         std::memcpy(&value, data, 4);
     return value;
-}
-
-uint32_t MaskOfPrefix(unsigned prefixLength)
-{
-    const uint32_t hostOrder = prefixLength == 0 ? 0 : ~uint32_t{0} << (32 - std::min(prefixLength, 32u));
-    return htonl(hostOrder);
-}
-
-// The prefix length of a mask of leading ones, or -1 for any other mask.
-int PrefixOfMask(uint32_t mask)
-{
-    const uint32_t hostOrder = ntohl(mask);
-    const int prefix = __builtin_popcount(hostOrder);
-    return MaskOfPrefix(static_cast<unsigned>(prefix)) == mask ? prefix : -1;
 }
 
 int ChangeAddress(uint16_t type, uint16_t flags, int index, uint32_t address, int prefix)

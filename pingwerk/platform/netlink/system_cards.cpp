@@ -152,7 +152,6 @@ const CardServices &SystemCardServices()
                                        Renew,
                                        SetAddress,
                                        StoreAddressTexts,
-                                       nullptr,
                                        &SystemIcmp()};
     return services;
 }

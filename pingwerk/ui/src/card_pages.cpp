@@ -6,15 +6,12 @@
 #include <QSignalBlocker>
 
 #include "about_dialog.h"
+#include "destination_box.h"
 #include "dialog_units.h"
 #include "help_window.h"
 
 namespace pingwerk::ui {
 namespace {
-
-// The Status field of the one Change IP page, which shows "Pinging ..."
-// before the check blocks the window's thread.
-QLineEdit *g_changeStatus = nullptr;
 
 QLineEdit *Field(QWidget *parent) {
     auto *field = new QLineEdit(parent);
@@ -56,28 +53,23 @@ void ShowCardList(Page *page, QComboBox *box, const std::vector<std::string> &it
     }
 }
 
-CardServices WithStatusShown(CardServices services, void (*shown)(void *, const char *)) {
-    services.statusShown = shown;
-    return services;
-}
-
 } // namespace
 
 // ---- Change IP address ----
 
-ChangeIpPageWidget::ChangeIpPageWidget(AdapterTable &table, const CardServices &services, QWidget *parent)
-    : PageWidget(parent), page_(table, WithStatusShown(services, StatusShown)) {
+ChangeIpPageWidget::ChangeIpPageWidget(AdapterTable &table, const CardServices &services, StatusLine &statusBar,
+                                       QWidget *parent)
+    : PageWidget(parent), page_(table, services) {
     setObjectName(QStringLiteral("page102"));
     const DialogUnits du(font());
     PlaceCardRows(du, this, card_, address_, netmask_);
     du.place(new QLabel(tr("New IP number"), this), 0, 8, 42, 60, 8);
     newAddress_ = du.place(new QComboBox(this), 1021, 70, 40, 70, 12);
-    newAddress_->setEditable(true);
-    newAddress_->lineEdit()->setMaxLength(static_cast<int>(kNewAddressLimit));
+    MakeEditable(newAddress_, static_cast<int>(kNewAddressLimit));
     dhcp_ = du.place(new QCheckBox(tr("DHCP"), this), 1032, 150, 41, 50, 10);
     du.place(new QLabel(tr("New netmask"), this), 0, 8, 59, 60, 8);
     newNetmask_ = du.place(new QComboBox(this), 1023, 70, 57, 70, 12);
-    newNetmask_->setEditable(true);
+    MakeEditable(newNetmask_);
     for (const char *mask : kNetmaskChoices) {
         newNetmask_->addItem(QString::fromLatin1(mask));
     }
@@ -89,7 +81,6 @@ ChangeIpPageWidget::ChangeIpPageWidget(AdapterTable &table, const CardServices &
                                                               change_}) {
         AddTabStop(control);
     }
-    g_changeStatus = status_;
 
     connect(card_, qOverload<int>(&QComboBox::currentIndexChanged), this, &ChangeIpPageWidget::ChooseCard);
     connect(dhcp_, &QCheckBox::toggled, this, [this](bool checked) {
@@ -104,23 +95,37 @@ ChangeIpPageWidget::ChangeIpPageWidget(AdapterTable &table, const CardServices &
             [this](const QString &text) { page_.OnNewNetmaskText(text.toStdString()); });
     connect(change_, &QPushButton::clicked, this, &ChangeIpPageWidget::Change);
 
+    ChangeProgress progress;
+    progress.context = this;
+    progress.statusShown = StatusShown;
+    progress.statusBar = &statusBar;
+    page_.ShowProgressIn(progress);
     const ListSelection selection = page_.Initialise();
     newNetmask_->setEditText(QString());
     ShowCards(selection);
     pingFirst_->setChecked(page_.pingFirst());
 }
 
-ChangeIpPageWidget::~ChangeIpPageWidget() {
-    if (g_changeStatus == status_) {
-        g_changeStatus = nullptr;
+ChangeIpPageWidget::~ChangeIpPageWidget() { EndChange(); }
+
+void ChangeIpPageWidget::EndChange() {
+    if (changer_.joinable()) {
+        changer_.join();
     }
 }
 
-void ChangeIpPageWidget::StatusShown(void *, const char *status) {
-    if (g_changeStatus != nullptr) {
-        g_changeStatus->setText(QString::fromLocal8Bit(status));
-        g_changeStatus->repaint();
+void ChangeIpPageWidget::ClosePage() {
+    while (changer_.joinable()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100); // ChangeEnded joins it
+        QThread::msleep(10);
     }
+}
+
+// From the thread of the change.
+void ChangeIpPageWidget::StatusShown(void *context, const char *status) {
+    auto *self = static_cast<ChangeIpPageWidget *>(context);
+    QMetaObject::invokeMethod(
+        self, [self, text = QString::fromLocal8Bit(status)] { self->status_->setText(text); }, Qt::QueuedConnection);
 }
 
 void ChangeIpPageWidget::ShowCards(const ListSelection &selection) {
@@ -150,12 +155,38 @@ void ChangeIpPageWidget::ShowFields() {
 }
 
 void ChangeIpPageWidget::Change() {
-    change_->setEnabled(false);
-    page_.OnChange();
+    if (changer_.joinable()) {
+        return;
+    }
+    if (!page_.BeginChange()) {
+        ShowFields();
+        card_->setFocus();
+        return;
+    }
+    SetChanging(true);
+    changer_ = std::thread([this] {
+        page_.RunChange();
+        QMetaObject::invokeMethod(this, "ChangeEnded", Qt::QueuedConnection);
+    });
+}
+
+void ChangeIpPageWidget::ChangeEnded() {
+    changer_.join();
+    page_.FinishChange();
     FillList(card_, page_.cards(), page_.selectedCard());
+    SetChanging(false);
     ShowFields();
-    change_->setEnabled(true);
     card_->setFocus();
+}
+
+void ChangeIpPageWidget::SetChanging(bool changing) {
+    if (changing && isAncestorOf(QApplication::focusWidget())) {
+        status_->setFocus(); // the one control that stays: the focus stays in the page
+    }
+    for (QWidget *control : std::initializer_list<QWidget *>{card_, newAddress_, dhcp_, newNetmask_, pingFirst_,
+                                                              change_}) {
+        control->setEnabled(!changing); // ShowFields then sets DHCP and the "New" boxes as the card has them
+    }
 }
 
 // ---- Card Info ----
@@ -173,6 +204,9 @@ CardInfoPageWidget::CardInfoPageWidget(AdapterTable &table, const CardServices &
     dhcpServer_ = du.place(Field(this), 1034, 70, 74, 70, 12);
     du.place(new QLabel(tr("Gateway"), this), 0, 8, 93, 60, 8);
     gateway_ = du.place(Field(this), 1049, 70, 91, 70, 12);
+    // Adapters beyond the list's ten, when there are any.
+    moreAdapters_ = du.place(new QLabel(this), 0, 8, 112, 244, 10);
+    moreAdapters_->setObjectName(QStringLiteral("moreAdapters"));
     help_ = du.place(new QPushButton(tr("Help"), this), 1050, 146, 140, 50, 14);
     about_ = du.place(new QPushButton(tr("About..."), this), 1027, 202, 140, 50, 14);
     for (QWidget *control : std::initializer_list<QWidget *>{card_, help_, about_}) {
@@ -199,6 +233,7 @@ void CardInfoPageWidget::ShowFields() {
     manufacturer_->setText(Text(fields.manufacturer));
     dhcpServer_->setText(Text(fields.dhcpServer));
     gateway_->setText(Text(fields.gateway));
+    moreAdapters_->setText(Text(page_.moreAdapters()));
 }
 
 void CardInfoPageWidget::ShowHelp() { ShowHelpContents(window()); }

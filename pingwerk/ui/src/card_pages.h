@@ -5,8 +5,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <thread>
 
 #include "card_info_page.h"
 #include "change_ip_page.h"
@@ -17,17 +20,26 @@ namespace pingwerk::ui {
 class ChangeIpPageWidget : public PageWidget {
     Q_OBJECT
   public:
-    ChangeIpPageWidget(AdapterTable &table, const CardServices &services, QWidget *parent);
+    ChangeIpPageWidget(AdapterTable &table, const CardServices &services, StatusLine &statusBar, QWidget *parent);
     ~ChangeIpPageWidget() override;
+    // Waits, drawing, for a change in progress to end.
+    void ClosePage() override;
+    // Waits for it without drawing; what it would show is dropped.
+    void EndChange();
 
   private:
     void ShowCards(const ListSelection &selection);
     void ChooseCard(int item);
     void ShowFields();
     void Change();
+    Q_INVOKABLE void ChangeEnded();
+    void SetChanging(bool changing);
     static void StatusShown(void *context, const char *status);
 
     ChangeIpPage page_;
+    // Runs a change off the window's thread, which goes on drawing and
+    // answering; the page's controls are disabled meanwhile.
+    std::thread changer_;
     QComboBox *card_;
     QLineEdit *address_;
     QLineEdit *netmask_;
@@ -58,6 +70,7 @@ class CardInfoPageWidget : public PageWidget {
     QLineEdit *manufacturer_;
     QLineEdit *dhcpServer_;
     QLineEdit *gateway_;
+    QLabel *moreAdapters_;
     QPushButton *help_;
     QPushButton *about_;
 };

@@ -6,11 +6,16 @@
 
 namespace pingwerk::ui {
 
+void MakeEditable(QComboBox *box, int maxLength) {
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr); // an editable box completes inline from its items unless told not to
+    box->lineEdit()->setMaxLength(maxLength);
+}
+
 DestinationBox::DestinationBox(QWidget *parent) : QComboBox(parent) {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
+    MakeEditable(this, 63);
     setMaxVisibleItems(10);
-    lineEdit()->setMaxLength(63);
     connect(lineEdit(), &QLineEdit::textEdited, this, &DestinationBox::Edited);
     connect(this, qOverload<int>(&QComboBox::activated), this, &DestinationBox::Chosen);
     connect(lineEdit(), &QLineEdit::returnPressed, this, &DestinationBox::ReturnPressed);

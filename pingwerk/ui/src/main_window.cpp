@@ -80,7 +80,7 @@ MainWindow::MainWindow(const WindowServices &services)
     // The pages, created in start-up order; each one's initialisation runs now.
     ping_ = new PingPageWidget(*services.icmp, status_, tabs_);
     trace_ = new TracePageWidget(*services.icmp, status_, tabs_);
-    changeIp_ = new ChangeIpPageWidget(adapters_, services.cards, tabs_);
+    changeIp_ = new ChangeIpPageWidget(adapters_, services.cards, status_, tabs_);
     cardInfo_ = new CardInfoPageWidget(adapters_, services.cards, tabs_);
     nbt_ = new NbtPageWidget(services.names, tabs_);
     PageWidget *const pages[] = {ping_, trace_, nbt_, changeIp_, cardInfo_};
@@ -106,9 +106,11 @@ MainWindow::MainWindow(const WindowServices &services)
 }
 
 MainWindow::~MainWindow() {
-    // The workers write the status line, which goes before the pages do.
+    // The workers and a change write the status line, which goes before the
+    // pages do.
     ping_->Logic().Close();
     trace_->Logic().Close();
+    changeIp_->EndChange();
     status_.SetListener(nullptr, nullptr);
 }
 
@@ -161,6 +163,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     // Each page ends its run and its worker, and saves its history.
     ping_->ClosePage();
     trace_->ClosePage();
+    changeIp_->ClosePage();
     timer_.stop();
     event->accept();
 }

@@ -11,6 +11,7 @@
 
 #include "dialog_units.h"
 #include "pingwerk/history.h"
+#include "shown_row.h"
 
 namespace pingwerk::ui {
 namespace {
@@ -38,9 +39,7 @@ NbtPageWidget::NbtPageWidget(const NameClient &client, QWidget *parent) : PageWi
     local_ = du.place(new QRadioButton(tr("Local Name Table"), this), 1041, 8, 6, 100, 10);
     cache_ = du.place(new QRadioButton(tr("Remote Name Cache"), this), 1042, 8, 18, 100, 10);
     remote_ = du.place(new QRadioButton(tr("Remote Machine Name Table"), this), 1043, 8, 30, 112, 10);
-    address_ = du.place(new QComboBox(this), 1044, 122, 29, 86, 12);
-    address_->setEditable(true);
-    address_->setInsertPolicy(QComboBox::NoInsert);
+    address_ = du.place(new DestinationBox(this), 1044, 122, 29, 86, 12);
     refresh_ = du.place(new QPushButton(tr("Refresh"), this), 1039, 212, 28, 40, 14);
     du.place(new QLabel(tr("Status"), this), 0, 8, 47, 30, 8);
     status_ = du.place(new QLineEdit(this), 1025, 40, 45, 212, 12);
@@ -61,13 +60,11 @@ NbtPageWidget::NbtPageWidget(const NameClient &client, QWidget *parent) : PageWi
     connect(cache_, &QRadioButton::clicked, this, [this] { Choose(NAME_CLIENT_REMOTE_CACHE); });
     connect(remote_, &QRadioButton::clicked, this, [this] { Choose(NAME_CLIENT_REMOTE_TABLE); });
     connect(refresh_, &QPushButton::clicked, this, &NbtPageWidget::Refresh);
-    connect(address_->lineEdit(), &QLineEdit::returnPressed, this, &NbtPageWidget::Refresh);
+    connect(address_, &DestinationBox::ReturnPressed, this, &NbtPageWidget::Refresh);
 
     std::vector<std::string> history;
     LoadHistory(kPingHistory, history);
-    for (const std::string &item : history) {
-        address_->addItem(QString::fromStdString(item));
-    }
+    address_->ShowHistory(history);
     address_->setEditText(QString());
     local_->setChecked(true);
     // The local table shows at once, as after a click on it.
@@ -104,7 +101,8 @@ void NbtPageWidget::ShowResult() {
     }
     SetColumns(names_, DialogUnits(font()), std::min(columns, 5));
     for (const std::string &row : rows) {
-        const QStringList fields = QString::fromLocal8Bit(row.data(), static_cast<qsizetype>(row.size())).split('\t');
+        // The names come from other machines: their controls show as dots.
+        const QStringList fields = QString::fromStdString(ShownRow(row, true)).split('\t');
         auto *item = new QTreeWidgetItem(names_, fields);
         item->setData(0, Qt::UserRole, QString::fromStdString(row));
     }

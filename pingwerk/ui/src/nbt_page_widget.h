@@ -3,12 +3,12 @@
 // wired to the page's logic (NbtPage).
 #pragma once
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include "destination_box.h"
 #include "nbt_page.h"
 #include "page_widget.h"
 
@@ -29,7 +29,7 @@ class NbtPageWidget : public PageWidget {
     QRadioButton *local_;
     QRadioButton *cache_;
     QRadioButton *remote_;
-    QComboBox *address_;
+    DestinationBox *address_;
     QLineEdit *status_;
     QTreeWidget *names_;
     QPushButton *refresh_;

@@ -1,4 +1,4 @@
-// page_widget.cpp - page size and Tab stops; the fonts of the window.
+// page_widget.cpp - page size, Tab stops and the run buttons; the fonts of the window.
 #include "page_widget.h"
 
 #include <QRadioButton>
@@ -44,6 +44,16 @@ QList<QWidget *> PageWidget::TabStops() const {
         stops.append(control.data());
     }
     return stops;
+}
+
+void PageWidget::ShowRunning(QPushButton *start, QPushButton *end, bool running) {
+    QPushButton *const coming = running ? end : start;
+    QPushButton *const going = running ? start : end;
+    coming->setEnabled(true);
+    if (going->hasFocus()) {
+        coming->setFocus(Qt::OtherFocusReason);
+    }
+    going->setEnabled(false);
 }
 
 } // namespace pingwerk::ui

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
 #include <QWidget>
 
@@ -25,6 +26,11 @@ class PageWidget : public QWidget {
   protected:
     // Adds a control to the Tab cycle, in order.
     void AddTabStop(QWidget *control) { stops_.append(control); }
+
+    // Start enabled while no run goes on, the button that ends a run (Stop,
+    // Cancel) while one does; the one that is disabled hands the keyboard
+    // focus to the other, rather than letting it leave the page.
+    static void ShowRunning(QPushButton *start, QPushButton *end, bool running);
 
     // Ends the run of a page's logic (after the request or hop in progress)
     // while the window goes on drawing, then ends its worker.

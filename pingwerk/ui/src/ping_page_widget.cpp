@@ -106,8 +106,7 @@ void PingPageWidget::Start() {
 }
 
 void PingPageWidget::SetRunning(bool running) {
-    start_->setEnabled(!running);
-    stop_->setEnabled(running);
+    ShowRunning(start_, stop_, running);
 }
 
 } // namespace pingwerk::ui

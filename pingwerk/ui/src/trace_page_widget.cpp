@@ -63,8 +63,7 @@ void TracePageWidget::Start() {
 }
 
 void TracePageWidget::SetRunning(bool running) {
-    start_->setEnabled(!running);
-    cancel_->setEnabled(running);
+    ShowRunning(start_, cancel_, running);
 }
 
 } // namespace pingwerk::ui

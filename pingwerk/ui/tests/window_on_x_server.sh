@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The pingwerk window on a real X server (Xvfb), driven as a person would with
-# xdotool: type a destination on the Ping page, click Start, let replies come,
-# click Stop; run a traceroute; walk through the five tabs with the keyboard;
+# xdotool: on the Ping page type a destination over a history entry that
+# begins with it, click Start, let replies come, click Stop; run a traceroute
+# and ask for a remote name table the same way; walk through the five tabs
+# with the keyboard;
 # close with SIGTERM as with the close box. The program runs in namespace A of
 # a lab A - R - B; the screenshots land in build-test/screenshots/.
 # Usage: window_on_x_server.sh PINGWERK ZREG SCREENSHOT_DIR. Exit 77: skipped.
@@ -41,7 +43,17 @@ export LSAN_OPTIONS=suppressions=$(dirname "$0")/lsan.supp
 chmod 700 "$work"
 xs_log "$work/app.log"
 
+# Histories whose entry begins with the address typed below: a box that
+# completed 10.77.2.2 from them would ping and trace R's 10.77.2.254 instead.
+history_key='HKLM\SOFTWARE\Zephrane\Apps\PINGWERK'
+"$zreg" set "$history_key\PingIP" 0000 10.77.2.254 >/dev/null
+"$zreg" set "$history_key\TraceIP" 0000 10.77.2.254 >/dev/null
+
 in_a() { ip netns exec "$A" "$@"; }
+# UDP datagrams that reached B for a port nobody listens on (NoPorts of its UDP).
+udp_to_closed_ports_at_b() {
+  ip netns exec "$B" awk '/^Udp:/ { if (!n++) { for (i = 1; i <= NF; i++) if ($i == "NoPorts") f = i } else print $f }' /proc/net/snmp
+}
 # Echo requests that reached B so far (the InEchos counter of its ICMP).
 echo_requests_at_b() {
   ip netns exec "$B" awk '/^Icmp:/ { if (!n++) { for (i = 1; i <= NF; i++) if ($i == "InEchos") f = i } else print $f }' /proc/net/snmp
@@ -97,6 +109,18 @@ sleep 3
 shot traceroute
 (( $(echo_requests_at_b) - before == 3 )) || fail "traceroute did not reach B with three probes"
 
+# A remote name table, the address typed over the same history entry: the
+# node status requests reach B (where nothing listens on port 137), not R.
+click 2 tab
+click 2 1043            # "Remote Machine Name Table"
+click 2 1044
+xs_type "$window" 10.77.2.2
+before=$(udp_to_closed_ports_at_b)
+click 2 1039            # Refresh: two attempts of a second each
+sleep 3
+shot nbt-remote
+(( $(udp_to_closed_ports_at_b) > before )) || fail "the node status request did not reach B"
+
 # The five tabs with the keyboard: the strip has the focus after a click on a tab.
 click 0 tab
 for tab in 0 1 2 3 4; do
@@ -112,6 +136,8 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=
 (( status == 0 )) || { cat "$work/app.log"; fail "pingwerk ended with $status"; }
-[[ $("$zreg" get 'HKLM\SOFTWARE\Zephrane\Apps\PINGWERK\PingIP' 0000) == 10.77.2.2 ]] || fail "PingIP not saved"
-[[ $("$zreg" get 'HKLM\SOFTWARE\Zephrane\Apps\PINGWERK\TraceIP' 0000) == 10.77.2.2 ]] || fail "TraceIP not saved"
+for history in PingIP TraceIP; do
+  [[ $("$zreg" get "$history_key\\$history" 0000) == 10.77.2.2 ]] || fail "$history not saved"
+  [[ $("$zreg" get "$history_key\\$history" 0001) == 10.77.2.254 ]] || fail "$history lost its older entry"
+done
 echo "ok: screenshots in $shots"

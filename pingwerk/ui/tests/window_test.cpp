@@ -20,9 +20,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_cards.h"
@@ -31,6 +35,7 @@
 #include "main_window.h"
 #include "name_reply.h"
 #include "ping_page_widget.h"
+#include "trace_page_widget.h"
 #include "pingwerk/history.h"
 #include "temp_registry.h"
 #include "zephrane/registry.h"
@@ -60,19 +65,29 @@ class QtEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment *const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // The NetBIOS name client of the tests: every request recorded, the local
-// table holding one workstation name.
+// table holding workstation names (one by default).
 struct FakeNames {
     std::vector<int> requests;
+    std::vector<std::string> workstations{"ZEPHRANE"};
     static int Request(void *context, int mode, uint32_t, std::span<uint8_t, kNameReplySize> reply) {
-        static_cast<FakeNames *>(context)->requests.push_back(mode);
-        NodeName name{};
-        std::memset(name.name, ' ', sizeof name.name);
-        std::memcpy(name.name, "ZEPHRANE", 8);
-        name.flags = 0x0400;
-        WriteNameTable({name}, reply);
+        auto *self = static_cast<FakeNames *>(context);
+        self->requests.push_back(mode);
+        std::vector<NodeName> table;
+        for (const std::string &workstation : self->workstations) {
+            NodeName name{};
+            std::memset(name.name, ' ', sizeof name.name);
+            std::memcpy(name.name, workstation.data(), std::min(workstation.size(), sizeof name.name));
+            name.flags = 0x0400;
+            table.push_back(name);
+        }
+        WriteNameTable(table, reply);
         return kNameClientOk;
     }
-    static uint32_t Parse(void *, const char *) { return 0; }
+    std::vector<std::string> parsed; // the address texts Refresh parsed
+    static uint32_t Parse(void *context, const char *text) {
+        static_cast<FakeNames *>(context)->parsed.emplace_back(text);
+        return 0;
+    }
     NameClient client() { return NameClient{this, Request, Parse}; }
 };
 
@@ -350,6 +365,125 @@ TEST_F(WindowTest, NbtPageAsksForTheLocalTableOnceAndTheRemoteChoiceEmptiesTheLi
     EXPECT_EQ(Control<QLineEdit>(2, 1025)->text(), "Invalid IP number specified");
 }
 
+TEST_F(WindowTest, ControlsOfRemoteNamesShowAsDots) {
+    // A stray C1 byte, C1 in UTF-8, a right-to-left override, an escape.
+    names.workstations = {"A\x9B" "1", "B\xC2\x9B" "2", "\xE2\x80\xAE" "C3", "D\x1B[2J4"};
+    Open();
+    auto *list = Control<QTreeWidget>(2, 1038);
+    ASSERT_TRUE(WaitFor([&] { return list->topLevelItemCount() == 4; }));
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        shown.append(list->topLevelItem(i)->text(2));
+    }
+    shown.sort();
+    EXPECT_EQ(shown.join(' ').toStdString(), ".C3 A.1 B.2 D.[2J4");
+    window->Tabs()->setCurrentIndex(2);
+    SaveScreenshot("nbt-remote-controls");
+}
+
+// An editable drop-down list with a history entry that begins with the
+// typed text: the box keeps what was typed, and Return uses it.
+struct TypedOverHistoryCase {
+    int tab;
+    int box;
+    const char *history; // subkey of the entry, "PingIP" or "TraceIP"
+};
+
+class TypingOverHistory : public WindowTest, public ::testing::WithParamInterface<TypedOverHistoryCase> {};
+
+TEST_P(TypingOverHistory, KeepsTheTypedTextWithoutCompletingIt) {
+    const TypedOverHistoryCase &c = GetParam();
+    reg::Key key;
+    ASSERT_EQ(reg::CreateKey(std::string(kApplicationKey) + "\\" + c.history, key), reg::REG_OK);
+    ASSERT_EQ(reg::WriteString(key, "0000", "10.91.3.254"), reg::REG_OK);
+    icmp->Script(std::vector<ScriptedAnswer>(4, ScriptedAnswer{1, IP_SUCCESS, 999}));
+    Open();
+    window->Tabs()->setCurrentIndex(c.tab);
+    if (c.tab == 2) {
+        QTest::mouseClick(Control<QRadioButton>(2, 1043), Qt::LeftButton); // "Remote Machine Name Table"
+    }
+    auto *box = Control<QComboBox>(c.tab, c.box);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 1);
+    box->setFocus();
+    QTest::keyClicks(box, "10.91.3.2");
+    EXPECT_EQ(box->currentText().toStdString(), "10.91.3.2");
+    EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), "");
+    QTest::keyClick(box, Qt::Key_Return);
+    const uint32_t typed = pingwerk::testing::Ip("10.91.3.2");
+    switch (c.tab) {
+    case 0:
+        EXPECT_EQ(window->PingPage()->Logic().Job().destination.load(), typed);
+        EXPECT_TRUE(WaitFor([&] { return !icmp->Sent().empty(); }));
+        EXPECT_EQ(icmp->Sent().at(0).destination, typed);
+        QTest::mouseClick(Control<QPushButton>(0, 1008), Qt::LeftButton);
+        break;
+    case 1:
+        EXPECT_EQ(window->TracePage()->Logic().Job().destination.load(), typed);
+        QTest::mouseClick(Control<QPushButton>(1, 1036), Qt::LeftButton);
+        break;
+    default:
+        EXPECT_EQ(names.parsed, std::vector<std::string>{"10.91.3.2"});
+        break;
+    }
+    SaveScreenshot(("typed-over-history-" + std::to_string(c.tab)).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, TypingOverHistory,
+                         ::testing::Values(TypedOverHistoryCase{0, 1000, "PingIP"},
+                                           TypedOverHistoryCase{1, 1000, "TraceIP"},
+                                           TypedOverHistoryCase{2, 1044, "PingIP"}),
+                         [](const ::testing::TestParamInfo<TypedOverHistoryCase> &param) {
+                             return "Tab" + std::to_string(param.param.tab);
+                         });
+
+// A click on Start disables it: the focus goes to the button that ends the
+// run, and back to Start when the run is over, never out of the page.
+struct FocusAfterStartCase {
+    int tab;
+    int start, end; // Start, and Stop or Cancel
+};
+
+std::string FocusName() {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus == nullptr ? "nothing" : focus->objectName().toStdString();
+}
+
+class FocusAfterStart : public WindowTest, public ::testing::WithParamInterface<FocusAfterStartCase> {};
+
+TEST_P(FocusAfterStart, StaysInThePage) {
+    const FocusAfterStartCase &c = GetParam();
+    std::atomic<bool> answer{false}; // the first request is on the wire until the test lets it come back
+    ScriptedAnswer held{1, IP_SUCCESS, 900};
+    held.during = [&answer] {
+        while (!answer.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    icmp->Script({held});
+    Open();
+    window->Tabs()->setCurrentIndex(c.tab);
+    if (c.tab == 0) {
+        QTest::mouseClick(Control<QRadioButton>(0, 1010), Qt::LeftButton); // one request
+    }
+    auto *box = Control<QComboBox>(c.tab, 1000);
+    box->setFocus();
+    QTest::keyClicks(box, "10.77.2.2");
+    auto *start = Control<QPushButton>(c.tab, c.start);
+    auto *end = Control<QPushButton>(c.tab, c.end);
+    QTest::mouseClick(start, Qt::LeftButton);
+    const bool running = WaitFor([&] { return end->isEnabled(); });
+    EXPECT_EQ(FocusName(), end->objectName().toStdString());
+    QTest::mouseClick(end, Qt::LeftButton);
+    answer = true;
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(WaitFor([&] { return start->isEnabled() && !end->isEnabled(); }));
+    EXPECT_EQ(FocusName(), start->objectName().toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FocusAfterStart,
+                         ::testing::Values(FocusAfterStartCase{0, 1005, 1008}, FocusAfterStartCase{1, 1005, 1036}));
+
 // Two cards: eth0 with a static address, eth1 managed by DHCP with a lease.
 void AddTwoCards(pingwerk::testing::FakeCards &cards) {
     pingwerk::testing::FakeInterface plain;
@@ -389,6 +523,26 @@ TEST_F(WindowTest, CardInfoShowsTheChosenCard) {
     SaveScreenshot("card-info");
 }
 
+TEST_F(WindowTest, CardInfoSaysHowManyAdaptersTheListCannotHold) {
+    AddTwoCards(*cards);
+    for (uint32_t index = 10; index < 20; ++index) {
+        pingwerk::testing::FakeInterface more = cards->interfaces.front();
+        more.record.index = index;
+        more.record.hardwareAddress[5] = static_cast<uint8_t>(index);
+        more.record.description = "veth" + std::to_string(index) + " (veth)";
+        more.addresses.clear();
+        cards->interfaces.push_back(more);
+    }
+    Open();
+    window->Tabs()->setCurrentIndex(4);
+    EXPECT_EQ(Control<QComboBox>(4, 1024)->count(), 10);
+    auto *more = window->Tabs()->widget(4)->findChild<QLabel *>("moreAdapters");
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return more->text() == "2 more adapters are not listed (the list holds 10)"; }))
+        << more->text().toStdString();
+    SaveScreenshot("card-info-more-adapters");
+}
+
 TEST_F(WindowTest, ChangeIpMarksDhcpCardsAndReportsAMissingAddress) {
     AddTwoCards(*cards);
     Open();
@@ -401,7 +555,8 @@ TEST_F(WindowTest, ChangeIpMarksDhcpCardsAndReportsAMissingAddress) {
     EXPECT_FALSE(Control<QCheckBox>(3, 1032)->isEnabled()); // not managed by DHCP
     EXPECT_TRUE(Control<QCheckBox>(3, 1022)->isChecked());
     QTest::mouseClick(Control<QPushButton>(3, 1017), Qt::LeftButton);
-    EXPECT_EQ(Control<QLineEdit>(3, 1025)->text(), "Invalid IP number");
+    // The change runs off the window's thread, its outcome comes a moment later.
+    EXPECT_TRUE(WaitFor([&] { return Control<QLineEdit>(3, 1025)->text() == "Invalid IP number"; }));
     card->setCurrentIndex(1);
     auto *dhcp = Control<QCheckBox>(3, 1032);
     EXPECT_TRUE(dhcp->isEnabled());
@@ -409,6 +564,51 @@ TEST_F(WindowTest, ChangeIpMarksDhcpCardsAndReportsAMissingAddress) {
     EXPECT_FALSE(Control<QComboBox>(3, 1021)->isEnabled()); // the "New" boxes go while DHCP is checked
     EXPECT_FALSE(Control<QComboBox>(3, 1023)->isEnabled());
     SaveScreenshot("change-ip");
+}
+
+TEST_F(WindowTest, ChangeWaitsOffTheWindowsThread) {
+    AddTwoCards(*cards);
+    cards->renewAddress = pingwerk::testing::Ip("10.1.0.60");
+    std::atomic<bool> renewing{false}, answer{false};
+    cards->duringRenew = [&] {
+        // The DHCP server takes its time: until the test lets it answer, 5 s at most.
+        renewing = true;
+        for (int i = 0; i < 500 && !answer; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        renewing = false;
+    };
+    Open();
+    window->Tabs()->setCurrentIndex(3);
+    auto *card = Control<QComboBox>(3, 1024);
+    card->setCurrentIndex(1); // eth1, which holds a lease
+    QTest::mouseClick(Control<QCheckBox>(3, 1032), Qt::LeftButton);
+    auto *change = Control<QPushButton>(3, 1017);
+    QTest::mouseClick(change, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return renewing.load(); }, 2000)) << "the click waited for the renewal";
+
+    // While the renewal waits: Change and the card list are disabled, the
+    // focus stays in the page, the status part says what is going on.
+    EXPECT_FALSE(change->isEnabled());
+    EXPECT_FALSE(card->isEnabled());
+    EXPECT_EQ(FocusName(), "id1025");
+    const QString waiting = QStringLiteral("  Waiting for a DHCP lease for eth1 (e1000)...");
+    EXPECT_TRUE(WaitFor([&] { return window->StatusPart(0)->text() == waiting; }))
+        << window->StatusPart(0)->text().toStdString();
+    SaveScreenshot("change-ip-waiting");
+    // Another tab answers at once.
+    QTabBar *strip = window->Tabs()->tabBar();
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->tabRect(4).center());
+    EXPECT_EQ(window->Tabs()->currentIndex(), 4);
+    EXPECT_TRUE(renewing.load());
+
+    answer = true;
+    ASSERT_TRUE(WaitFor([&] { return change->isEnabled(); }));
+    EXPECT_EQ(Control<QLineEdit>(3, 1025)->text(), "IP change succesful");
+    EXPECT_EQ(Control<QLineEdit>(3, 1020)->text(), "10.1.0.60");
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_EQ(cards->calls, (std::vector<std::string>{"release 3", "renew 3"}));
+    EXPECT_TRUE(WaitFor([&] { return window->StatusPart(0)->text() == "TCP/IP Utilities for Windows 95"; }));
 }
 
 TEST_F(WindowTest, AboutShowsItsLinesAndGivesTheFocusBack) {

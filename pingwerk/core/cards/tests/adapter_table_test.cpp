@@ -62,6 +62,16 @@ TEST_F(AdapterTableTest, AtMostTenRows)
         cards_.interfaces.push_back(Interface(i, static_cast<uint8_t>(i), "eth" + std::to_string(i)));
     ASSERT_EQ(QueryAdapters(table_, cards_.services().source), 0);
     EXPECT_EQ(table_.count, kMaxAdapters);
+    EXPECT_EQ(table_.notListed, 2u); // the two that found no row are counted
+    // Counted afresh on each refresh, not added up.
+    ASSERT_EQ(QueryAdapters(table_, cards_.services().source), 0);
+    EXPECT_EQ(table_.notListed, 2u);
+    cards_.interfaces.resize(11);
+    ASSERT_EQ(QueryAdapters(table_, cards_.services().source), 0);
+    EXPECT_EQ(table_.notListed, 1u);
+    cards_.interfaces.resize(10);
+    ASSERT_EQ(QueryAdapters(table_, cards_.services().source), 0);
+    EXPECT_EQ(table_.notListed, 0u);
 }
 
 TEST_F(AdapterTableTest, MissingStackLeavesTheTableEmpty)

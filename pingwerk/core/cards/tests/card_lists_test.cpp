@@ -67,5 +67,20 @@ TEST(CardListsTest, ReselectAfterRefill)
     EXPECT_EQ(Reselect({}, "x", true).item, -1);
 }
 
+TEST(CardListsTest, MoreAdaptersThanTheListHolds)
+{
+    struct Case {
+        size_t notListed;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {1, "1 more adapter is not listed (the list holds 10)"},
+        {3, "3 more adapters are not listed (the list holds 10)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MoreAdaptersText(c.notListed), c.text) << c.notListed;
+}
+
 } // namespace
 } // namespace pingwerk

@@ -10,6 +10,7 @@
 #include "change_ip_page.h"
 #include "fake_cards.h"
 #include "fake_icmp.h"
+#include "pingwerk/address.h"
 
 namespace pingwerk {
 namespace {
@@ -47,6 +48,7 @@ protected:
         QueryAdapters(table_, cards_.services().source);
         QueryDhcp(table_, cards_.services().source);
         page_.Initialise();
+        page_.ShowProgressIn(cards_.progress());
     }
     // Chooses the card whose item begins with the text.
     void Choose(const char *prefix)
@@ -101,7 +103,27 @@ TEST_F(ChangeIpPageTest, RefusedBeforeAnythingIsDone)
         {"eth0", false, "10.0.0.9", "", "Invalid net mask"},
         {"eth0", false, "0.0.0.0", "255.0.0.0", "Invalid IP number"},
         {"eth0", false, "10.0.0.9", "0.0.0.0", "Invalid net mask"},
+        // Parts above 255 would be cut to their low 8 bits (231.93.0.9).
+        {"eth0", false, "999.93.0.9", "255.255.255.0", "Invalid IP number: each part must be 0 to 255"},
+        {"eth0", false, "10.0.0.256", "255.255.255.0", "Invalid IP number: each part must be 0 to 255"},
+        {"eth0", false, "10.0.0.9", "255.255.256.0", "Invalid net mask"},
+        {"eth0", false, "10.0.0.9", "255.0.255.0", "Invalid net mask"}, // not leading ones
+        // Addresses that are no unicast host's.
+        {"eth0", false, "0.1.2.3", "255.0.0.0", "Invalid IP number: 0.1.2.3 is not a unicast host address"},
+        {"eth0", false, "127.0.0.9", "255.0.0.0", "Invalid IP number: 127.0.0.9 is not a unicast host address"},
+        {"eth0", false, "224.0.0.5", "255.255.255.0", "Invalid IP number: 224.0.0.5 is not a unicast host address"},
+        {"eth0", false, "239.93.0.9", "255.255.255.0", "Invalid IP number: 239.93.0.9 is not a unicast host address"},
+        {"eth0", false, "240.0.0.1", "255.255.255.0", "Invalid IP number: 240.0.0.1 is not a unicast host address"},
+        {"eth0", false, "255.255.255.255", "255.255.255.0",
+         "Invalid IP number: 255.255.255.255 is not a unicast host address"},
+        {"eth0", false, "10.0.0.255", "255.255.255.0", "Invalid IP number: 10.0.0.255 is not a unicast host address"},
+        {"eth0", false, "10.0.255.255", "255.255.0.0", "Invalid IP number: 10.0.255.255 is not a unicast host address"},
+        {"eth0", false, "loopback.test", "255.0.0.0", "Invalid IP number: 127.0.0.1 is not a unicast host address"},
     };
+    // A name that resolves to the loopback is refused as its address is.
+    static constexpr NameResolver kResolver{[](const char *) { return Ip("127.0.0.1"); },
+                                            [](uint32_t, char *, size_t) { return false; }};
+    SetNameResolver(&kResolver);
     for (const Case &c : cases) {
         Choose(c.card);
         page_.OnDhcpChecked(c.dhcp);
@@ -109,8 +131,31 @@ TEST_F(ChangeIpPageTest, RefusedBeforeAnythingIsDone)
         page_.OnChange();
         EXPECT_EQ(page_.status(), c.status) << c.address << " " << c.mask;
     }
+    SetNameResolver(nullptr);
     EXPECT_TRUE(cards_.calls.empty());
     EXPECT_TRUE(icmp_.Sent().empty());
+}
+
+TEST_F(ChangeIpPageTest, HostAddressesAtTheEdgesAreSet)
+{
+    struct Case {
+        const char *address, *mask;
+    };
+    const Case cases[] = {
+        {"10.0.0.255", "255.255.0.0"},     // not the broadcast address of a /16
+        {"10.0.0.7", "255.255.255.254"},   // a /31 has none
+        {"10.0.0.255", "255.255.255.255"}, // nor has a /32
+        {"223.255.255.1", "255.255.255.0"}, // the last of class C
+        {"1.0.0.1", "255.0.0.0"},
+    };
+    page_.OnPingFirstChecked(false);
+    for (const Case &c : cases) {
+        Choose("eth0");
+        Type(c.address, c.mask);
+        page_.OnChange();
+        EXPECT_EQ(page_.status(), "IP change succesful") << c.address << " " << c.mask;
+        EXPECT_EQ(page_.address(), c.address);
+    }
 }
 
 TEST_F(ChangeIpPageTest, SameAddressIsNotPinged)
@@ -228,6 +273,46 @@ TEST_F(ChangeIpPageTest, BackToDhcp)
     EXPECT_EQ((std::vector<std::string>{"set 3", "renew 3"}), cards_.calls);
     EXPECT_EQ(cards_.sets.back().address, 0u);
     EXPECT_EQ(page_.status(), "IP change failed");
+}
+
+TEST_F(ChangeIpPageTest, ChangeShowsItsStepsInTheStatusBar)
+{
+    struct Case {
+        const char *card;
+        bool dhcp;
+        const char *address;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"eth1", true, "",
+         {"  Changing the address of eth1 (e1000)...", "  Releasing the DHCP lease of eth1 (e1000)...",
+          "  Waiting for a DHCP lease for eth1 (e1000)...", kIdleBanner}},
+        {"eth0", false, "10.0.0.9",
+         {"  Changing the address of eth0 (e1000)...", "  Pinging 10.0.0.9...", "  Setting 10.0.0.9 on eth0 (e1000)...",
+          kIdleBanner}},
+        {"eth0", false, "300.0.0.9", {"  Changing the address of eth0 (e1000)...", kIdleBanner}}, // refused
+    };
+    for (const Case &c : cases) {
+        StatusLine bar;
+        std::vector<std::string> texts;
+        bar.SetListener([](void *context, const std::string &text) {
+            static_cast<std::vector<std::string> *>(context)->push_back(text);
+        }, &texts);
+        ChangeProgress progress = cards_.progress();
+        progress.statusBar = &bar;
+        page_.ShowProgressIn(progress);
+        Choose(c.card);
+        page_.OnDhcpChecked(c.dhcp);
+        Type(c.address, "255.255.255.0");
+        ASSERT_TRUE(page_.BeginChange());
+        EXPECT_FALSE(bar.Idle()); // the change owns the status bar
+        page_.RunChange();
+        EXPECT_EQ(page_.status(), ""); // nothing shown before the change has finished
+        page_.FinishChange();
+        EXPECT_TRUE(bar.Idle());
+        EXPECT_EQ(texts, c.texts) << c.card << " " << c.address;
+        bar.SetListener(nullptr, nullptr);
+    }
 }
 
 TEST_F(ChangeIpPageTest, CardInfoFields)

@@ -70,6 +70,8 @@ int Renew(void *context, const AdapterEntry &card)
 {
     FakeCards &self = Self(context);
     self.calls.push_back("renew " + std::to_string(card.interfaceIndex));
+    if (self.duringRenew)
+        self.duringRenew();
     if (!self.renewWorks)
         return -1;
     if (FakeInterface *i = self.Find(card.interfaceIndex); i && self.renewAddress != 0) {
@@ -110,8 +112,16 @@ void StatusShown(void *context, const char *status)
 
 FakeCards::FakeCards(const IcmpApi &icmp)
     : services_{this, {this, ListInterfaces, ListAddresses, ListDhcp}, ScanBindings, Release, Renew, SetAddress,
-                Store, StatusShown, &icmp}
+                Store, &icmp}
 {
+}
+
+ChangeProgress FakeCards::progress()
+{
+    ChangeProgress progress;
+    progress.context = this;
+    progress.statusShown = StatusShown;
+    return progress;
 }
 
 FakeInterface *FakeCards::Find(uint32_t index)

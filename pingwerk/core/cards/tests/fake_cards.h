@@ -3,10 +3,12 @@
 // and stored text recorded.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "card_services.h"
+#include "change_ip_page.h"
 
 namespace pingwerk::testing {
 
@@ -34,6 +36,7 @@ public:
     bool dhcpMissing = false;
     int setResult = 0;        // what setAddress answers
     bool renewWorks = true;
+    std::function<void()> duringRenew; // runs while a renewal waits for its server
     uint32_t renewAddress = 0; // the lease a renewal gives, 0 for none
     std::vector<std::string> calls; // "release 3", "renew 3", "set 3", ...
     std::vector<SetCall> sets;
@@ -41,6 +44,8 @@ public:
     std::vector<std::string> shownStatuses;
 
     const CardServices &services() const { return services_; }
+    // Records the Status texts a change shows before a long wait in shownStatuses.
+    ChangeProgress progress();
     FakeInterface *Find(uint32_t index);
 
 private:

@@ -1,8 +1,12 @@
-// address.cpp - dotted address texts and the numeric half of ParseAddress.
+// address.cpp - dotted address texts, the numeric half of ParseAddress, and
+// masks as prefix lengths.
 #include "pingwerk/address.h"
 
 #include "address_internal.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -36,6 +40,26 @@ std::string WithoutLeadingZeros(std::string_view text) {
     return out;
 }
 
+// Calls visit(octet, number) for each part of dotted text as ParseAddress
+// reads it: leading zeros dropped, the first three parts ending at a dot,
+// the fourth the rest; missing parts are not visited.
+template <typename Visit>
+void ForEachPart(std::string_view text, Visit visit) {
+    const std::string copy = WithoutLeadingZeros(text);
+    size_t start = 0;
+    for (int octet = 0; octet < 4 && start <= copy.size(); ++octet) {
+        size_t end = octet < 3 ? copy.find('.', start) : std::string::npos;
+        if (end == std::string::npos) {
+            end = copy.size();
+        }
+        visit(octet, PartNumber(copy.substr(start, end - start)));
+        if (end == copy.size()) {
+            break;
+        }
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 AddressText FormatAddress(uint32_t address) {
@@ -46,23 +70,30 @@ AddressText FormatAddress(uint32_t address) {
 }
 
 uint32_t ParseDottedAddress(std::string_view text) {
-    const std::string copy = WithoutLeadingZeros(text);
     uint32_t address = 0;
-    size_t start = 0;
-    for (int octet = 0; octet < 4 && start <= copy.size(); ++octet) {
-        // The first three parts end at a dot; the fourth is the rest.
-        size_t end = octet < 3 ? copy.find('.', start) : std::string::npos;
-        if (end == std::string::npos) {
-            end = copy.size();
-        }
-        const long number = PartNumber(copy.substr(start, end - start));
+    ForEachPart(text, [&address](int octet, long number) {
         address |= (static_cast<uint32_t>(static_cast<unsigned long>(number)) & 0xFFu) << (8 * octet);
-        if (end == copy.size()) {
-            break; // missing parts stay 0
-        }
-        start = end + 1;
-    }
+    });
     return address;
+}
+
+bool DottedOctetsInRange(std::string_view text) {
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) {
+        return true;
+    }
+    bool inRange = true;
+    ForEachPart(text, [&inRange](int, long number) { inRange = inRange && number >= 0 && number <= 255; });
+    return inRange;
+}
+
+uint32_t MaskOfPrefix(unsigned prefixLength) {
+    const uint32_t hostOrder = prefixLength == 0 ? 0 : ~uint32_t{0} << (32 - std::min(prefixLength, 32u));
+    return htonl(hostOrder);
+}
+
+int PrefixOfMask(uint32_t mask) {
+    const int prefix = __builtin_popcount(ntohl(mask));
+    return MaskOfPrefix(static_cast<unsigned>(prefix)) == mask ? prefix : -1;
 }
 
 uint32_t ParseAddress(std::string_view text) {

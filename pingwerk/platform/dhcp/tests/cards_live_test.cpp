@@ -1,14 +1,16 @@
 // cards_live_test.cpp - Card Info and Change IP address from the command
 // line against real interfaces in namespaces of the test's own: a static
-// card (gateway, an answering address refused, a free one set and stored,
-// no CAP_NET_ADMIN), and a card leased by dhclient from dnsmasq (the DHCP
+// card (gateway, an answering address refused, addresses no host may have
+// refused, a free one set and stored, no CAP_NET_ADMIN), and a card leased by dhclient from dnsmasq (the DHCP
 // server shown, back to DHCP, a static address replacing the lease).
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "veth_lab.h"
 #include "zephrane/registry.h"
@@ -85,6 +87,20 @@ protected:
              "--pid-file=" + d + "/dnsmasq.pid"})));
     }
 
+    // The server starts and the machine's DHCP client takes a lease, as it
+    // would at start-up.
+    void TakeLease()
+    {
+        StartDhcpServer();
+        const std::string d = dir_.path();
+        int exit = -1;
+        const std::string out = InClient({"dhclient", "-1", "-lf", d + "/leases/dhclient.vcli.leases", "-pf",
+                                          d + "/run/dhclient.vcli.pid", VethLab::kClientLink},
+                                         &exit);
+        ASSERT_EQ(exit, 0) << out;
+        ASSERT_NE(ClientAddresses().find("inet 10.67.0.5"), std::string::npos) << ClientAddresses();
+    }
+
     TempDir dir_;
     std::unique_ptr<VethLab> lab_;
     ChildProcess dnsmasq_;
@@ -109,6 +125,25 @@ TEST_F(CardsLiveTest, StaticCard)
     EXPECT_EQ(exit, 1);
     EXPECT_NE(out.find("Pinging ...\nReply received, can't change number\n"), std::string::npos) << out;
     EXPECT_NE(ClientAddresses().find("10.67.0.2/24"), std::string::npos);
+
+    // Addresses no card may have: refused with a message, nothing changed.
+    struct Refused {
+        const char *address, *mask, *status;
+    };
+    const Refused refused[] = {
+        {"999.93.0.9", "255.255.255.0", "Invalid IP number: each part must be 0 to 255\n"},
+        {"231.93.0.9", "255.255.255.0", "Invalid IP number: 231.93.0.9 is not a unicast host address\n"},
+        {"127.0.0.9", "255.0.0.0", "Invalid IP number: 127.0.0.9 is not a unicast host address\n"},
+        {"10.67.0.255", "255.255.255.0", "Invalid IP number: 10.67.0.255 is not a unicast host address\n"},
+    };
+    for (const Refused &r : refused) {
+        out = Pingwerk({"--change-ip", "vcli", r.address, r.mask, "--no-ping"}, &exit);
+        EXPECT_EQ(exit, 1) << r.address;
+        EXPECT_NE(out.find(r.status), std::string::npos) << out;
+        const std::string addresses = ClientAddresses();
+        EXPECT_NE(addresses.find("10.67.0.2/24"), std::string::npos) << r.address << ": " << addresses;
+        EXPECT_EQ(addresses.find(std::string(r.address) + "/"), std::string::npos) << r.address << ": " << addresses;
+    }
 
     // A card without a DHCP client cannot go back to DHCP.
     out = Pingwerk({"--change-ip", "vcli", "--dhcp"}, &exit);
@@ -140,17 +175,29 @@ TEST_F(CardsLiveTest, StaticCard)
     EXPECT_NE(ClientAddresses().find("10.67.0.9/16"), std::string::npos);
 }
 
+TEST_F(CardsLiveTest, MoreAdaptersThanTheListHolds)
+{
+    // vcli and five veth pairs: eleven adapters, one more than the list holds.
+    for (int pair = 0; pair < 5; ++pair)
+        ASSERT_EQ(RunCommand(lab_->InClient({"ip", "link", "add", "vx" + std::to_string(pair), "type", "veth", "peer",
+                                             "name", "vy" + std::to_string(pair)})),
+                  0);
+    int exit = -1;
+    const std::string cards = Pingwerk({"--cards"}, &exit);
+    EXPECT_EQ(exit, 0) << cards;
+    size_t listed = 0;
+    for (size_t at = cards.find("Card: "); at != std::string::npos; at = cards.find("Card: ", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 10u) << cards; // as many as the list holds
+    const std::string last = "\n\n1 more adapter is not listed (the list holds 10)\n";
+    EXPECT_TRUE(cards.ends_with(last)) << cards;
+}
+
 TEST_F(CardsLiveTest, LeasedCard)
 {
-    StartDhcpServer();
-    const std::string d = dir_.path();
+    ASSERT_NO_FATAL_FAILURE(TakeLease());
     int exit = -1;
-    // The machine's DHCP client takes a lease, as it would at start-up.
-    std::string out = InClient({"dhclient", "-1", "-lf", d + "/leases/dhclient.vcli.leases", "-pf",
-                                d + "/run/dhclient.vcli.pid", VethLab::kClientLink},
-                               &exit);
-    ASSERT_EQ(exit, 0) << out;
-    out = Pingwerk({"--cards"}, &exit);
+    std::string out = Pingwerk({"--cards"}, &exit);
     EXPECT_NE(out.find("  IP and netmask: 10.67.0.5"), std::string::npos) << out;
     EXPECT_NE(out.find("  DHCP server: 10.67.0.1\n"), std::string::npos) << out;
 
@@ -176,6 +223,35 @@ TEST_F(CardsLiveTest, LeasedCard)
     EXPECT_NE(out.find("Card: vcli (veth) *\n"), std::string::npos) << out;
     EXPECT_NE(out.find("IP change succesful\nIP and netmask: 10.67.0.5"), std::string::npos) << out;
     EXPECT_EQ(ClientAddresses().find("10.67.0.20/"), std::string::npos);
+}
+
+TEST_F(CardsLiveTest, RenewalThatTimesOutStaysFailed)
+{
+    ASSERT_NO_FATAL_FAILURE(TakeLease());
+    const std::string d = dir_.path();
+
+    // The server goes away: the lease is given back, the renewal finds
+    // nobody within its time limit and fails. The output goes to a file, so
+    // that the test goes on as soon as pingwerk ends, whatever it left behind.
+    dnsmasq_.Stop(SIGTERM, 5000);
+    const std::string out = InClient({"sh", "-c", "\"$0\" --change-ip vcli --dhcp >\"$1\" 2>&1; echo $?",
+                                      PingwerkProgram(), d + "/change.out"});
+    EXPECT_EQ(out, "1\n");
+    std::ostringstream change;
+    change << std::ifstream(d + "/change.out").rdbuf();
+    EXPECT_NE(change.str().find("IP change failed\n"), std::string::npos) << change.str();
+
+    // It comes back: nothing the failed renewal started may take a lease now.
+    StartDhcpServer();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    std::string addresses;
+    while (std::chrono::steady_clock::now() < deadline) {
+        addresses = ClientAddresses();
+        if (addresses.find("inet 10.67.0.") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(addresses.find("inet 10.67.0."), std::string::npos) << "an address came after the failure: " << addresses;
 }
 
 } // namespace

@@ -32,6 +32,16 @@ AddressText FormatAddress(uint32_t address);
 // digit, a host name looked up within kLookupLimitMs. 0 means none.
 uint32_t ParseAddress(std::string_view text);
 
+// False when dotted text (its first character a digit) has a part that does
+// not read as a number from 0 to 255, which ParseAddress would cut to its
+// low 8 bits (999.1.2.3 as 231.1.2.3); true for any other text.
+bool DottedOctetsInRange(std::string_view text);
+
+// The mask of a prefix length (0 to 32, more counts as 32), and the prefix
+// length of a mask of leading ones (-1 for any other mask).
+uint32_t MaskOfPrefix(unsigned prefixLength);
+int PrefixOfMask(uint32_t mask);
+
 // The official name of the host at an address, looked up within
 // kLookupLimitMs; false on time-out or when nothing was found.
 bool LookupHostName(uint32_t address, std::string &name);
