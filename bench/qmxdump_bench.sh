@@ -3,23 +3,29 @@
 #
 # Makes a pcap of at least 200,000 mixed frames (the frames of
 # samples/demo.pcap repeated: DHCP, ARP, ICMP, TCP with HTTP, TFTP, one
-# millisecond apart), converts it to a capture file, and prints frames per
-# second of
+# millisecond apart; or of another sample, such as samples/lan-ipv6.pcap:
+# IPv6, ICMPv6, tags and DNS), converts it to a capture file, and prints
+# frames per second of
 #   qmxdump (details on and off, on the capture file and on the pcap),
 #   tshark -n -V -r FILE and tcpdump -n -vv -r FILE,
 # all writing to /dev/null, with qmxdump's peak memory on this file and on one
 # four times as large. Prints figures only; it asserts nothing.
 #
-# Usage: bench/qmxdump_bench.sh [BUILD_DIR [FRAMES]]
+# Usage: bench/qmxdump_bench.sh [BUILD_DIR [FRAMES [SAMPLE]]]
 #   BUILD_DIR  a build with qmxdump, zreg and the plug-ins (default build);
 #              use a release build without sanitizers for meaningful figures.
+#   SAMPLE     the pcap whose frames are repeated (default samples/demo.pcap).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 frames=${2:-200000}
+sample=$(realpath "${3:-$root/samples/demo.pcap}")
 qmxdump=$build/bin/qmxdump
-for f in "$qmxdump" "$build/bin/zreg" "$build/share/zephrane/decoders.reg" "$root/samples/demo.pcap"; do
+# Every program measured, the peers too, at its fastest: with TZ unset,
+# glibc reads the time zone file for every local time.
+export TZ=${TZ:-UTC}
+for f in "$qmxdump" "$build/bin/zreg" "$build/share/zephrane/decoders.reg" "$sample"; do
   [[ -e $f ]] || { echo "qmxdump_bench: $f is missing (build qmxdump, zreg and the plug-ins first)" >&2; exit 1; }
 done
 if grep -q '^ZEPHRANE_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
@@ -33,7 +39,7 @@ export ZEPHRANE_REGISTRY=$work/registry.db
 
 # The frames of the sample, repeated with rising times, as one pcap file.
 make_capture() { # count output
-  python3 - "$root/samples/demo.pcap" "$1" "$2" <<'EOF'
+  python3 - "$sample" "$1" "$2" <<'EOF'
 import struct, sys
 source, count, output = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 data = open(source, 'rb').read()
@@ -72,7 +78,7 @@ measure() { # label command...
 
 make_capture "$frames" "$work/mixed.pcap"
 "$qmxdump" --write-qmx "$work/mixed.qmx" "$work/mixed.pcap" 2>/dev/null
-echo "qmxdump_bench: $frames frames, pcap $(stat -c %s "$work/mixed.pcap") bytes, capture file $(stat -c %s "$work/mixed.qmx") bytes"
+echo "qmxdump_bench: $frames frames of $(basename "$sample"), pcap $(stat -c %s "$work/mixed.pcap") bytes, capture file $(stat -c %s "$work/mixed.qmx") bytes"
 
 measure qmxdump-details "$qmxdump" "$work/mixed.qmx"
 measure qmxdump-no-details "$qmxdump" --no-details "$work/mixed.qmx"

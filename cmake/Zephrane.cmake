@@ -3,8 +3,8 @@
 # The shipped plug-ins in the order the monitor registers them; the order
 # decides which decoder is tried first when two follow the same key.
 set(ZEPHRANE_PLUGIN_ORDER
-  qpdetnt qpdarp qpdip qpdtcp qpdudp qpddhcp qpdbtp qpdteln qpdftp
-  qpdsmtp qpdpop qpdnntp qpdhttp qpdtftp qpdsock qpdrpc)
+  qpdetnt qpdarp qpdip qpdipv6 qpdvlan qpdtcp qpdudp qpddhcp qpdbtp qpdteln qpdftp
+  qpdsmtp qpdpop qpdnntp qpdhttp qpdtftp qpdsock qpddns qpdrpc)
 
 # zephrane_add_decoder(NAME source...): a shipped decoder plug-in NAME.so in
 # build/lib (installed in lib/zephrane), linked with the shared decoder

@@ -4,7 +4,10 @@
 #include "program_layer.h"
 
 #include "decoder_support.h"
+#include <algorithm>
+
 #include "rpc_message.h"
+#include "tcp_records.h"
 
 namespace qmx::rpc {
 
@@ -16,7 +19,14 @@ ParseStatus ProgramSummary(const ProgramDecoder &program, const uint8_t *frame, 
     auto procedure = static_cast<uint32_t>(message.procedure);
     if (procedure >= program.procedureNames.size()) return PARSE_REJECTED;
     BeginSummary(result, offset);
-    result->headerLength = frameLength - offset; // the program layer ends the chain
+    // Over UDP the program layer ends the chain. Over TCP it ends with its
+    // record; a record behind it in the same segment goes back to the RPC
+    // decoder.
+    result->headerLength = frameLength - offset;
+    if (message.overTcp && message.recordEnd < frameLength && message.recordEnd >= offset) {
+        result->headerLength = static_cast<int32_t>(message.recordEnd - offset);
+        HandOnToNextRecord(result);
+    }
     SetSummary(result, program.summaryFormat, procedure, program.procedureNames[procedure],
                DirectionText(message.direction));
     return PARSE_OK;

@@ -9,6 +9,7 @@
 #include "pending_calls.h"
 #include "qpdrpc_entries.h"
 #include "rpc_message.h"
+#include "tcp_records.h"
 #include "text_payload.h"
 
 namespace qmx::rpc {
@@ -253,16 +254,69 @@ const CurrentRpcMessage &CurrentMessage() { return gCurrent; }
 
 using namespace qmx::rpc;
 
+namespace qmx::rpc {
+namespace {
+
+ParseStatus MessageSummary(const XdrReader &x, int64_t o, SummaryResult *result) {
+    auto type = o >= 0 ? x.word(o + 4) : std::nullopt;
+    gCurrent.direction = type ? static_cast<int32_t>(*type) : kNoDirection;
+    if (!type) return PARSE_REJECTED;
+    if (*type == static_cast<uint32_t>(kDirectionCall)) return CallSummary(x, o, result);
+    if (*type == static_cast<uint32_t>(kDirectionReply)) return ReplySummary(x, o, result);
+    return PARSE_REJECTED;
+}
+
+uint16_t PortOf(const uint8_t *key) { return static_cast<uint16_t>(key[0] << 8 | key[1]); }
+
+// A segment of RPC over TCP: the tail of a record begun in an earlier
+// segment, or a record mark and the message behind it.
+ParseStatus TcpSummary(const XdrReader &x, int32_t offset, uint16_t service, uint16_t other,
+                       SummaryResult *result) {
+    const int64_t left = x.length() - int64_t{offset};
+    if (offset < 0 || left <= 0) return PARSE_REJECTED;
+    if (uint32_t continued = TheContinuations().Take(service, other, static_cast<uint32_t>(left))) {
+        BeginSummary(result, offset);
+        gCurrent.overTcp = true;
+        gCurrent.continued = continued;
+        result->headerLength = static_cast<int32_t>(continued);
+        if (continued < left) HandOnToNextRecord(result);
+        SetSummary(result, "RPC: Record continued  %u bytes", continued);
+        return PARSE_OK;
+    }
+    auto mark = x.word(offset);
+    if (!mark) return PARSE_REJECTED;
+    BeginSummary(result, offset);
+    ParseStatus status = MessageSummary(x, int64_t{offset} + kRecordMarkLength, result);
+    if (status != PARSE_OK) return status;
+    result->offset = offset;
+    result->headerLength += kRecordMarkLength;
+    gCurrent.overTcp = true;
+    gCurrent.recordMark = *mark;
+    gCurrent.recordEnd = int64_t{offset} + kRecordMarkLength + (*mark & ~kLastFragmentBit);
+    if (gCurrent.recordEnd > x.length())
+        TheContinuations().Expect(service, other, static_cast<uint32_t>(gCurrent.recordEnd - x.length()));
+    return PARSE_OK;
+}
+
+} // namespace
+} // namespace qmx::rpc
+
+// Over TCP (the host prepares a keyless decoder's result with the keys of
+// the layer below) each message stands behind its record mark.
 QMX_PLUGIN_EXPORT ParseStatus QmxParseSummaryRPC(const uint8_t *frame, int32_t frameLength, int32_t offset,
                                              SummaryResult *result) {
     XdrReader x(frame, frameLength);
-    auto type = offset >= 0 ? x.word(int64_t{offset} + 4) : std::nullopt;
-    gCurrent = CurrentRpcMessage{type ? static_cast<int32_t>(*type) : kNoDirection, false, 0, 0, 0};
-    if (!type) return PARSE_REJECTED;
+    const bool overTcp = CameOverTcp(*result);
+    const uint16_t service = PortOf(result->nextKey);
+    const uint16_t other = PortOf(result->nextAltKey);
+    gCurrent = CurrentRpcMessage{kNoDirection, false, 0, 0, 0};
+    if (overTcp) return TcpSummary(x, offset, service, other, result);
+    if (offset < 0 || !x.word(int64_t{offset} + 4)) {
+        gCurrent.direction = kNoDirection;
+        return PARSE_REJECTED;
+    }
     qmx::BeginSummary(result, offset);
-    if (*type == static_cast<uint32_t>(kDirectionCall)) return CallSummary(x, offset, result);
-    if (*type == static_cast<uint32_t>(kDirectionReply)) return ReplySummary(x, offset, result);
-    return PARSE_REJECTED;
+    return MessageSummary(x, offset, result);
 }
 
 QMX_PLUGIN_EXPORT ParseStatus QmxParseDetailsRPC(const uint8_t *frame, int32_t frameLength, int32_t offset,
@@ -273,8 +327,22 @@ QMX_PLUGIN_EXPORT ParseStatus QmxParseDetailsRPC(const uint8_t *frame, int32_t f
         return PARSE_REJECTED;
     }
     DetailWriter w(frame, frameLength, lines, kRpcDetailLines, ShortFrame::Reject);
-    if (gCurrent.direction == kDirectionCall) CallLines(w, offset);
-    else if (gCurrent.direction == kDirectionReply) ReplyLines(w, offset);
+    int64_t o = offset;
+    if (gCurrent.overTcp) {
+        if (gCurrent.continued != 0) {
+            w.add(o, gCurrent.continued, "Record continued from an earlier segment: %u bytes", gCurrent.continued);
+            return w.finish(count);
+        }
+        const uint32_t mark = gCurrent.recordMark;
+        w.add(o, kRecordMarkLength, "Record Mark : %08Xh  last fragment: %u  length: %u", mark, mark >> 31,
+              mark & ~kLastFragmentBit);
+        if (gCurrent.recordEnd > frameLength)
+            w.add(o, frameLength - o, "Record continues in the next segment: %lld of %u bytes here",
+                  static_cast<long long>(frameLength - o - kRecordMarkLength), mark & ~kLastFragmentBit);
+        o += kRecordMarkLength;
+    }
+    if (gCurrent.direction == kDirectionCall) CallLines(w, o);
+    else if (gCurrent.direction == kDirectionReply) ReplyLines(w, o);
     else {
         *count = 0;
         return PARSE_NOT_VARIANT;

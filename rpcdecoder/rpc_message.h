@@ -17,6 +17,14 @@ struct CurrentRpcMessage {
     uint32_t program;
     uint32_t version;
     int32_t procedure;
+    // Over TCP: the record mark before the message and the frame offset at
+    // which the record ends (possibly past the frame: it continues in a
+    // later segment); or, for the tail of a record begun in an earlier
+    // segment, the bytes of it this layer holds (no message then).
+    bool overTcp = false;
+    uint32_t recordMark = 0;
+    int64_t recordEnd = 0;
+    uint32_t continued = 0;
 };
 
 // Written by every RPC summary call, read by the RPC details and by the

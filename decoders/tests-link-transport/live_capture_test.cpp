@@ -36,25 +36,11 @@ const char *const kFields[] = {"eth.dst",     "eth.src",     "eth.type",      "a
 using Fields = std::map<std::string, std::string>;
 
 std::vector<Fields> ReadTsharkFields(const std::string &capture, const std::string &output) {
-    std::vector<std::string> argv = {"tshark", "-r", capture, "-T", "fields", "-E", "separator=|",
-                                     "-E", "occurrence=f"};
-    for (const char *field : kFields) {
-        argv.push_back("-e");
-        argv.push_back(field);
-    }
     std::vector<Fields> frames;
-    if (qmx::testing::RunProgram(argv, output) != 0) return frames;
-    std::ifstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        // tshark's own notes share the file; a frame's line has every cell.
-        if (std::count(line.begin(), line.end(), '|') != static_cast<long>(std::size(kFields)) - 1) continue;
+    for (const qmx::testing::TsharkFields &values :
+         qmx::testing::ReadTsharkFields(capture, {std::begin(kFields), std::end(kFields)}, {}, output)) {
         Fields f;
-        std::stringstream cells(line);
-        std::string cell;
-        for (const char *field : kFields) {
-            std::getline(cells, cell, '|');
-            f[field] = cell;
-        }
+        for (const char *field : kFields) f[field] = values.count(field) ? values.at(field).front() : "";
         frames.push_back(f);
     }
     return frames;

@@ -24,7 +24,7 @@ programs=(qmx qmxdump zreg snifferd pktcat mapperd pingwerk dlclient dlserver ti
           rmshared_apps rmshared_ocx rmshared_dll rmshared_rpc)
 declare -A man_section=([mapperd]=8 [snifferd]=8)
 # The shipped plug-ins, as the build lists them.
-mapfile -t plugins < <(grep -o 'ParsingDLL\\[a-z]*\]' "$build/share/zephrane/decoders.reg" | sed 's/.*\\//; s/\]//')
+mapfile -t plugins < <(grep -o 'ParsingDLL\\[a-z0-9]*\]' "$build/share/zephrane/decoders.reg" | sed 's/.*\\//; s/\]//')
 (( ${#plugins[@]} > 0 )) || fail "the build lists no plug-in in decoders.reg"
 
 # Rows of qmxdump on the sample for a fresh user: an empty HOME, no registry.

@@ -15,11 +15,11 @@
 #include <utility>
 
 #include "command_table.h"
-#include "pingwerk/address.h"
-#include "pingwerk/autodial.h"
-#include "pingwerk/page_support.h"
-#include "pingwerk/ping.h"
-#include "pingwerk/trace_page.h"
+#include "address.h"
+#include "autodial.h"
+#include "page_support.h"
+#include "ping.h"
+#include "trace_page.h"
 #include "terminal_pane.h"
 
 namespace pingwerk::cli {

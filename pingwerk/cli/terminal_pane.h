@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pingwerk/output_pane.h"
+#include "output_pane.h"
 
 namespace pingwerk::cli {
 

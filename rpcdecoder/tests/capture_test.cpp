@@ -1,7 +1,7 @@
 // capture_test.cpp - real port mapper traffic: rpcinfo against rpcbind in a
 // pair of network namespaces, captured with tcpdump and decoded through the
 // chain. The UDP calls and replies decode into RPC and PMAP layers tied by
-// xid; RPC over TCP carries the record mark and ends at the TCP layer.
+// xid, over UDP and, behind their record marks, over TCP.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -105,7 +105,10 @@ TEST(QpdrpcCapture, RpcinfoAgainstRpcbind) {
         if (segment.protocol == 6 && segment.payload > 0) {
             ++tcpPayloads;
             EXPECT_TRUE(Has(rows, "TCP")) << "no TCP layer";
-            EXPECT_FALSE(Has(rows, "RPC")) << "a record-marked message was taken for RPC";
+            EXPECT_TRUE(Has(rows, "RPC: Call  Prog: 100000  Procedure: ") ||
+                        Has(rows, "RPC: Reply Program: 100000 Proc: "))
+                << "a record-marked message without its RPC layer";
+            EXPECT_TRUE(Has(rows, "Port Mapper Protocol Proc: ")) << "no PMAP layer over TCP";
         }
     }
     // Each rpcinfo run over UDP asks for the version 4 address, then pings

@@ -104,13 +104,15 @@ TEST(QpdrpcChain, PayloadsThatAreNotRpcEndAtTheTransportLayer) {
         const char *lastLayer;
     };
     Xdr notRpc = Xdr().u32(0x1234).u32(0).u32(3).u32(100003).u32(2).u32(0).u32(0).u32(0).u32(0).u32(0);
-    // RPC over TCP: the record mark comes first, so every word is read one
-    // word early and the message is not taken for RPC.
+    // Over UDP a record mark is no part of the message: the words are read
+    // one word early and the message is not taken for RPC.
     Xdr marked = Xdr().u32(0x80000028).append(CallHeader(0xC4A20001, 100000, 2, 0));
     Case cases[] = {
         {"UDP payload with RPC version 3", qmx::testing::UdpFrame(1023, 2049, notRpc.bytes()), "UDP"},
         {"UDP text payload", qmx::testing::UdpFrame(1023, 5000, std::string_view("hello, world\n")), "UDP"},
-        {"RPC over TCP with its record mark", qmx::testing::TcpFrame(1023, 111, marked.bytes()), "TCP"},
+        {"a record mark over UDP", qmx::testing::UdpFrame(1023, 111, marked.bytes()), "UDP"},
+        {"TCP message without its record mark", qmx::testing::TcpFrame(1023, 111, CallHeader(7, 100000, 2, 0).bytes()),
+         "TCP"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +120,88 @@ TEST(QpdrpcChain, PayloadsThatAreNotRpcEndAtTheTransportLayer) {
         EXPECT_FALSE(HasRowStarting(rows, "RPC")) << Dump(rows);
         EXPECT_TRUE(HasRowStarting(rows, c.lastLayer)) << Dump(rows);
     }
+}
+
+// A record over TCP: the mark (last-fragment bit, length) and the message.
+Xdr Record(const Xdr &message, bool last = true) {
+    return Xdr().u32((last ? 0x80000000u : 0u) | static_cast<uint32_t>(message.bytes().size())).append(message);
+}
+
+// The summary rows of the RPC and port mapper layers, in order (no detail
+// line starts like them).
+std::vector<std::string> UpperLayers(const std::vector<Row> &rows) {
+    std::vector<std::string> texts;
+    for (const Row &r : rows)
+        if (r.text.rfind("RPC:", 0) == 0 || r.text.rfind("Port Mapper Protocol Proc", 0) == 0) texts.push_back(r.text);
+    return texts;
+}
+
+TEST(QpdrpcChain, RecordsOverTcp) {
+    const Xdr getport = CallHeader(0x51, 100000, 2, 3).u32(100003).u32(2).u32(6).u32(0);
+    const Xdr null = CallHeader(0x52, 100000, 2, 0);
+    const std::string getportCall = "RPC: Call  Prog: 100000  Procedure: 3";
+    const std::string getportRow = "Port Mapper Protocol Proc: 3  PMAPPROC_GETPORT  CALL";
+    const std::string nullCall = "RPC: Call  Prog: 100000  Procedure: 0";
+    const std::string nullRow = "Port Mapper Protocol Proc: 0  PMAPPROC_NULL  CALL";
+    struct Segment {
+        std::vector<uint8_t> payload;
+        std::vector<std::string> layers;
+        std::string markLine; // the RPC layer's first detail line, when it has a mark
+    };
+    const std::vector<uint8_t> whole = Record(getport).bytes();
+    const size_t cut = 30;   // inside the RPC header (mark and 40 bytes)
+    const size_t split = 52; // inside the GETPORT arguments: 8 bytes follow
+    std::vector<uint8_t> twoRecords = Record(getport).append(Record(null)).bytes();
+    std::vector<uint8_t> tailThenRecord(whole.begin() + split, whole.end());
+    std::vector<uint8_t> nullRecord = Record(null).bytes();
+    tailThenRecord.insert(tailThenRecord.end(), nullRecord.begin(), nullRecord.end());
+    struct Case {
+        const char *name;
+        std::vector<Segment> segments; // sent in turn on one connection
+    };
+    Case cases[] = {
+        {"one record", {{whole, {getportCall, getportRow}, "Record Mark : 80000038h  last fragment: 1  length: 56"}}},
+        {"two records in one segment",
+         {{twoRecords, {getportCall, getportRow, nullCall, nullRow}, "Record Mark : 80000038h  last fragment: 1  length: 56"}}},
+        {"a record that continues in the next segment",
+         {{std::vector<uint8_t>(whole.begin(), whole.begin() + split), {getportCall, getportRow},
+           "Record Mark : 80000038h  last fragment: 1  length: 56"},
+          {tailThenRecord, {"RPC: Record continued  8 bytes", nullCall, nullRow}, ""}}},
+        {"a fragment that is not the last", {{Record(null, false).bytes(), {nullCall, nullRow},
+                                              "Record Mark : 00000028h  last fragment: 0  length: 40"}}},
+        {"a header cut by the segment's end", {{std::vector<uint8_t>(whole.begin(), whole.begin() + cut), {}, ""}}},
+    };
+    // Each case on a connection of its own (a client port of its own), as
+    // the plug-in remembers continued records per port pair.
+    uint16_t clientPort = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++clientPort;
+        for (const Segment &segment : c.segments) {
+            std::vector<Row> rows = Chain().Decode(qmx::testing::TcpFrame(clientPort, 111, segment.payload));
+            EXPECT_EQ(UpperLayers(rows), segment.layers) << Dump(rows);
+            if (segment.markLine.empty()) continue;
+            auto rpc = FindLayer(rows, "RPC: Call");
+            ASSERT_TRUE(rpc.has_value()) << Dump(rows);
+            ASSERT_FALSE(rpc->details.empty());
+            EXPECT_EQ(rpc->details[0].text, segment.markLine);
+        }
+    }
+}
+
+TEST(QpdrpcChain, RepliesOverTcpMatchTheirCallsByXid) {
+    DecoderChain &chain = Chain();
+    chain.Decode(qmx::testing::TcpFrame(1023, 111, Record(CallHeader(0x61, 100000, 2, 3).u32(100003).u32(2).u32(6).u32(0)).bytes()));
+    std::vector<Row> rows = chain.Decode(qmx::testing::TcpFrame(111, 1023, Record(AcceptedReply(0x61).u32(2049)).bytes()));
+    EXPECT_EQ(UpperLayers(rows), (std::vector<std::string>{"RPC: Reply Program: 100000 Proc: 3",
+                                                           "Port Mapper Protocol Proc: 3  PMAPPROC_GETPORT  REPLY"}))
+        << Dump(rows);
+    auto rpc = FindLayer(rows, "RPC: Reply");
+    ASSERT_TRUE(rpc.has_value());
+    EXPECT_EQ(rpc->details[1].text, "Transaction Id: 97l");
+    // Answered once: the same reply again has no call to answer.
+    rows = chain.Decode(qmx::testing::TcpFrame(111, 1023, Record(AcceptedReply(0x61).u32(2049)).bytes()));
+    EXPECT_TRUE(UpperLayers(rows).empty()) << Dump(rows);
 }
 
 TEST(QpdrpcChain, SafeOnEveryPrefixOfAFrame) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,6 +175,34 @@ bool WaitForText(const std::string &path, std::string_view text, std::chrono::mi
         if (waited >= limit) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+std::vector<TsharkFields> ReadTsharkFields(const std::string &capture, const std::vector<std::string> &fields,
+                                           const std::vector<std::string> &options, const std::string &output) {
+    std::vector<std::string> argv = {"tshark", "-n", "-r", capture, "-T", "fields", "-E", "separator=\t",
+                                     "-E", "occurrence=a", "-E", "aggregator=\x1f"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    for (const std::string &field : fields) {
+        argv.push_back("-e");
+        argv.push_back(field);
+    }
+    std::vector<TsharkFields> frames;
+    if (RunProgram(argv, output) != 0) return frames;
+    std::ifstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        // tshark's own notes share the file; a frame's line has every cell.
+        if (static_cast<size_t>(std::count(line.begin(), line.end(), '\t')) != fields.size() - 1) continue;
+        TsharkFields f;
+        std::stringstream cells(line);
+        for (const std::string &field : fields) {
+            std::string cell;
+            std::getline(cells, cell, '\t');
+            std::stringstream values(cell);
+            for (std::string value; std::getline(values, value, '\x1f');) f[field].push_back(value);
+        }
+        frames.push_back(std::move(f));
+    }
+    return frames;
 }
 
 std::vector<CapturedFrame> ReadCapturedFrames(const std::string &path, std::string &error) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,6 +114,14 @@ struct CapturedFrame {
     uint32_t timestamp; // milliseconds
     std::vector<uint8_t> bytes;
 };
+
+// Every value tshark reads for each field, one map per frame in the file's
+// order (tshark -T fields with all occurrences; options go before the
+// fields, such as "-o" "tcp.desegment_tcp_streams:FALSE"). output receives
+// tshark's text. Empty when tshark fails.
+using TsharkFields = std::map<std::string, std::vector<std::string>>;
+std::vector<TsharkFields> ReadTsharkFields(const std::string &capture, const std::vector<std::string> &fields,
+                                           const std::vector<std::string> &options, const std::string &output);
 
 // Every frame of a capture or pcap file, read with the monitor's capture
 // reader. Empty with error set when the file cannot be read whole.

@@ -178,7 +178,7 @@ namespace {
 
 void ExpectDeclared(const PluginInstance &plugin, const ParserRegistration &reg, const ExpectedDeclaration &want) {
     EXPECT_EQ(std::string(reg.name, strnlen(reg.name, sizeof reg.name)), want.name);
-    EXPECT_EQ(reg.level, static_cast<uint32_t>(QMX_LEVEL_APPLICATION));
+    EXPECT_EQ(reg.level, want.level);
     ASSERT_EQ(reg.keyLength, want.key.size());
     EXPECT_EQ(std::vector<uint8_t>(reg.key, reg.key + reg.keyLength), want.key);
     EXPECT_EQ(std::string(reg.keySpace, reg.keySpaceLength), want.keySpace);

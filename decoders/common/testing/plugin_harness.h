@@ -102,6 +102,7 @@ struct ExpectedDeclaration {
     std::string keySpace;
     uint32_t maxDetailLines;
     std::string tag;
+    uint32_t level = QMX_LEVEL_APPLICATION;
 };
 
 // Calls the registration entry of a fresh instance and checks each record,

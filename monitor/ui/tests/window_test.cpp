@@ -47,6 +47,7 @@ namespace {
 namespace reg = zephrane::registry;
 
 constexpr const char *kDemo = QMX_SAMPLES_DIR "/demo.qmx";
+constexpr const char *kLan = QMX_SAMPLES_DIR "/lan.qmx";
 
 // The frames of a capture file, counted with the core's reader.
 int FramesIn(const char *path) {
@@ -446,6 +447,47 @@ TEST_F(WindowTest, AFileIsReadPageByPageWithShiftPageDownAndUp) {
     QTest::keyClick(tree, Qt::Key_PageUp);
     QTest::qWait(100);
     EXPECT_TRUE(firstRow().startsWith(QString::asprintf("%8d  ", 21)));
+}
+
+// Every row's text under parent, depth first.
+void CollectTexts(QAbstractItemModel *model, const QModelIndex &parent, std::vector<std::string> &texts) {
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        QModelIndex index = model->index(r, 0, parent);
+        texts.push_back(model->data(index, Qt::DisplayRole).toString().toStdString());
+        CollectTexts(model, index, texts);
+    }
+}
+
+// A capture of a dual-stack LAN opens with every layer: tags, IPv6 and
+// ICMPv6, DNS over UDP and TCP, and the port mapper over TCP.
+TEST_F(WindowTest, ADualStackLanOpensToItsLastLayers) {
+    Start();
+    ChooseFile(kLan);
+    menu(kCmdOpen)->trigger();
+    const int frames = FramesIn(kLan);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !window_->packetView()->pageBeingRead() && model()->rowCount() == frames; }, 20000))
+        << model()->rowCount() << " rows";
+    std::vector<std::string> texts;
+    CollectTexts(model(), QModelIndex(), texts);
+    for (const char *row : {"802.1ad  id: 20  priority: 1  DEI: 0  type: 8100",
+                            "802.1Q  id: 30  priority: 4  DEI: 0  type: 86DD", "IPv6  src: fd00::1  dest: fd00::2  prot: 17",
+                            "ICMPv6  Type: 134  Code: 0", "Hop-by-hop     : next header 60  length 8",
+                            "DNS  reply  id: 4242h  AAAA www.zq.test  rcode: 0  answers: 1",
+                            "Answer         : www.zq.test  type: AAAA  class: IN  TTL: 300  address: fd00::50",
+                            "Length         : ", "Record Mark : 80000018h  last fragment: 1  length: 24",
+                            "Port Mapper Protocol Proc: 0  PMAPPROC_NULL  REPLY"}) {
+        bool found = false;
+        for (const std::string &text : texts) found = found || text.find(row) != std::string::npos;
+        EXPECT_TRUE(found) << row;
+    }
+    // Left in the build tree for a look at the tree pane, with a DNS reply
+    // over IPv6 opened.
+    QTreeView *tree = window_->packetWindow()->tree();
+    const QModelIndex reply = model()->index(17, 0);
+    tree->expandRecursively(reply);
+    tree->scrollTo(reply, QAbstractItemView::PositionAtTop);
+    window_->grab().save(QMX_BUILD_DIR "/tests/lan-window.png");
 }
 
 TEST_F(WindowTest, HelpTopicsAndAbout) {

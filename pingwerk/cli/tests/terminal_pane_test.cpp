@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pingwerk/output_pane.h"
+#include "output_pane.h"
 #include "terminal_pane.h"
 
 namespace pingwerk::cli {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pingwerk/icmp.h"
+#include "icmp.h"
 
 namespace pingwerk {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <strings.h>
 
-#include "pingwerk/address.h"
+#include "address.h"
 
 namespace pingwerk {
 namespace {

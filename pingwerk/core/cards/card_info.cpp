@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "pingwerk/address.h"
+#include "address.h"
 #include "vendor_table.h"
 
 namespace pingwerk {

@@ -9,7 +9,7 @@
 
 #include "adapter_table.h"
 #include "bindings.h"
-#include "pingwerk/icmp.h"
+#include "icmp.h"
 
 namespace pingwerk {
 

@@ -8,8 +8,8 @@
 
 #include "address_in_use.h"
 #include "host_address.h"
-#include "pingwerk/address.h"
-#include "pingwerk/icmp_status.h"
+#include "address.h"
+#include "icmp_status.h"
 
 namespace pingwerk {
 namespace {

@@ -18,7 +18,7 @@
 #include "bindings.h"
 #include "card_lists.h"
 #include "card_services.h"
-#include "pingwerk/status_line.h"
+#include "status_line.h"
 
 namespace pingwerk {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "pingwerk/address.h"
+#include "address.h"
 #include "name_type.h"
 
 namespace pingwerk {

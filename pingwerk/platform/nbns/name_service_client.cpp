@@ -22,7 +22,7 @@
 #include <sstream>
 
 #include "name_cache.h"
-#include "pingwerk/address.h"
+#include "address.h"
 
 namespace pingwerk::nbns {
 namespace {

@@ -2,7 +2,7 @@
 // their replies. Every attribute is read within the bounds of its message.
 #include "rtnetlink.h"
 
-#include "pingwerk/address.h"
+#include "address.h"
 
 #include <arpa/inet.h>
 #include <linux/ethtool.h>

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "dhcp_client.h"
-#include "pingwerk/address.h"
+#include "address.h"
 #include "rtnetlink.h"
 #include "zephrane/registry.h"
 

@@ -11,8 +11,8 @@
 #include "adapter_table.h"
 #include "card_services.h"
 #include "nbt_page.h"
-#include "pingwerk/icmp.h"
-#include "pingwerk/status_line.h"
+#include "icmp.h"
+#include "status_line.h"
 
 namespace pingwerk::ui {
 

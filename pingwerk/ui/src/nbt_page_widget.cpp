@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "dialog_units.h"
-#include "pingwerk/history.h"
+#include "history.h"
 #include "shown_row.h"
 
 namespace pingwerk::ui {

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "pingwerk/output_pane.h"
+#include "output_pane.h"
 
 namespace pingwerk::ui {
 

@@ -9,7 +9,7 @@
 #include "destination_box.h"
 #include "page_widget.h"
 #include "pane_view.h"
-#include "pingwerk/ping_page.h"
+#include "ping_page.h"
 
 namespace pingwerk::ui {
 

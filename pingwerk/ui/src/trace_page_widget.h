@@ -7,7 +7,7 @@
 #include "destination_box.h"
 #include "page_widget.h"
 #include "pane_view.h"
-#include "pingwerk/trace_page.h"
+#include "trace_page.h"
 
 namespace pingwerk::ui {
 

@@ -12,8 +12,8 @@
 
 #include "main_window.h"
 #include "name_service_client.h"
-#include "pingwerk/address.h"
-#include "pingwerk/autodial.h"
+#include "address.h"
+#include "autodial.h"
 #include "qtui/stop_signal_bridge.h"
 #include "qtui/window_application.h"
 #include "system_cards.h"

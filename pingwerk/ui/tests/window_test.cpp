@@ -36,7 +36,7 @@
 #include "name_reply.h"
 #include "ping_page_widget.h"
 #include "trace_page_widget.h"
-#include "pingwerk/history.h"
+#include "history.h"
 #include "temp_registry.h"
 #include "zephrane/registry.h"
 

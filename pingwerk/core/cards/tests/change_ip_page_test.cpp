@@ -10,7 +10,7 @@
 #include "change_ip_page.h"
 #include "fake_cards.h"
 #include "fake_icmp.h"
-#include "pingwerk/address.h"
+#include "address.h"
 
 namespace pingwerk {
 namespace {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
-#include "pingwerk/icmp.h"
-#include "pingwerk/icmp_status.h"
+#include "icmp.h"
+#include "icmp_status.h"
 
 namespace pingwerk {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "fake_icmp.h"
 #include "wait_for.h"
-#include "pingwerk/address.h"
-#include "pingwerk/history.h"
-#include "pingwerk/ping_page.h"
+#include "address.h"
+#include "history.h"
+#include "ping_page.h"
 #include "temp_registry.h"
 
 namespace pingwerk {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_icmp.h"
-#include "pingwerk/ping.h"
+#include "ping.h"
 
 namespace pingwerk {
 namespace {

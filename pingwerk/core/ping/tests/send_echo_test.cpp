@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fake_icmp.h"
-#include "pingwerk/ping.h"
+#include "ping.h"
 
 namespace pingwerk {
 namespace {

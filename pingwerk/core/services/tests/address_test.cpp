@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pingwerk/address.h"
+#include "address.h"
 
 namespace pingwerk {
 namespace {

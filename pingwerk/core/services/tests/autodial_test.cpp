@@ -2,7 +2,7 @@
 // and on again only when pingwerk turned it off.
 #include <gtest/gtest.h>
 
-#include "pingwerk/autodial.h"
+#include "autodial.h"
 #include "temp_registry.h"
 #include "zephrane/registry.h"
 

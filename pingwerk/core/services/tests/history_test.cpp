@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pingwerk/history.h"
+#include "history.h"
 #include "temp_registry.h"
 #include "zephrane/registry.h"
 

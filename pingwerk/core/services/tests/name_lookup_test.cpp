@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "pingwerk/address.h"
+#include "address.h"
 
 namespace pingwerk {
 namespace {

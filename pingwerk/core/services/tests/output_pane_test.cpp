@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "pingwerk/output_pane.h"
+#include "output_pane.h"
 
 namespace pingwerk {
 namespace {

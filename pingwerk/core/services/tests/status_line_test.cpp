@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pingwerk/status_line.h"
+#include "status_line.h"
 
 namespace pingwerk {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pingwerk/trace.h"
+#include "trace.h"
 #include "trace_names.h"
 
 namespace pingwerk {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "pingwerk/address.h"
+#include "address.h"
 
 namespace pingwerk::testing {
 

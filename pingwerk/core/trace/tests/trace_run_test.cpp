@@ -9,8 +9,8 @@
 
 #include "fake_icmp.h"
 #include "wait_for.h"
-#include "pingwerk/history.h"
-#include "pingwerk/trace_page.h"
+#include "history.h"
+#include "trace_page.h"
 #include "temp_registry.h"
 #include "trace_names.h"
 

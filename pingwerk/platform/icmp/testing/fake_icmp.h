@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "pingwerk/icmp.h"
+#include "icmp.h"
 
 namespace pingwerk::testing {
 

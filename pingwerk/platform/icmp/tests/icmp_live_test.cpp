@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "lab_network.h"
-#include "pingwerk/icmp.h"
+#include "icmp.h"
 
 namespace pingwerk {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "icmp_packet.h"
-#include "pingwerk/icmp.h"
+#include "icmp.h"
 
 namespace pingwerk::icmp {
 namespace {

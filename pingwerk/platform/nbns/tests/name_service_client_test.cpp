@@ -14,7 +14,7 @@
 
 #include "name_service_client.h"
 #include "nbns_frames.h"
-#include "pingwerk/address.h"
+#include "address.h"
 
 namespace pingwerk::nbns {
 namespace {

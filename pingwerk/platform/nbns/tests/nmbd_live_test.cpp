@@ -16,7 +16,7 @@
 
 #include "name_service_client.h"
 #include "nbt_page.h"
-#include "pingwerk/address.h"
+#include "address.h"
 #include "veth_lab.h"
 
 namespace pingwerk::nbns {
