@@ -20,7 +20,8 @@ endfunction()
 
 # zephrane_add_test(NAME source... [LIBS lib...] [TIMEOUT seconds]): a
 # GoogleTest program run by CTest, each case a test of its own. A case ends
-# after TIMEOUT seconds (default and most 60), so that a hang costs a minute.
+# after TIMEOUT seconds (default 60), so that a hang costs a minute; only a
+# program whose cases wait out real timers longer than that names its own.
 # The CTest names leave out gtest's "# GetParam() = ..." remark: it made
 # names of a few hundred characters, some with addresses that change from
 # build to build.
