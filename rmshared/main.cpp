@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "help_text.h"
 #include "launcher.h"
 #include "launcher_windows.h"
 #include "process_starter.h"
 #include "qtui/window_application.h"
+#include "windows_directory.h"
 #include "zephrane/version.h"
 
 namespace rmshared {
@@ -42,29 +44,11 @@ static bool DisplayAvailable() {
     return (x && *x) || (wayland && *wayland);
 }
 
-static void PrintHelp() {
-    if (kVariant.fixedProduct)
-        std::printf("Usage: %s\n\nRemoves %s: lowers the shared-use counts of its components, deletes those no\n"
-                    "longer used from the shared folder and hands each installation to uninst.exe.\n",
-                    kVariant.program, kVariant.fixedProduct);
-    else
-        std::printf("Usage: %s APPLICATION NAME\n\nRemoves the named application: lowers the shared-use counts of its\n"
-                    "components, deletes those no longer used from the shared folder and hands each\n"
-                    "installation to uninst.exe.\n",
-                    kVariant.program);
-    std::printf("\nEnvironment:\n"
-                "  ZEPHRANE_WINDIR    the Windows directory: holds uninst.exe; the shared folder is\n"
-                "                     its parent's \"Program Files/Common Files/ZephraneShared/\"\n"
-                "  ZEPHRANE_CONFIRM   \"yes\" answers the question Yes (for scripts)\n"
-                "  ZEPHRANE_REGISTRY  the registry database\n"
-                "Without a display, messages go to standard error.\n");
-}
-
 int main(int argc, char **argv) {
     // Only a lone --help or --version is an option; anything else is the
     // application's name.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        PrintHelp();
+        std::fputs(HelpText(kVariant).c_str(), stdout);
         return 0;
     }
     if (zephrane::AsksForVersion(argc, argv)) return zephrane::PrintVersion(kVariant.program);
@@ -86,10 +70,10 @@ int main(int argc, char **argv) {
         ui = std::make_unique<ConsoleUi>(confirmed);
     }
 
-    const char *windows = std::getenv("ZEPHRANE_WINDIR");
-    if (!windows || !*windows) {
-        ui->ShowMessage("ZEPHRANE_WINDIR is not set: it names the Windows directory, which holds uninst.exe.",
-                        kVariant.caption);
+    const char *configured = std::getenv("ZEPHRANE_WINDIR");
+    std::string windows, problem;
+    if (!AbsoluteWindowsDirectory(configured ? configured : "", windows, &problem)) {
+        ui->ShowMessage(problem.c_str(), kVariant.caption);
         return 1;
     }
     ProcessStarter starter(app ? std::function<void()>(&WindowUi::ProcessEvents) : std::function<void()>());

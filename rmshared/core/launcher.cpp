@@ -6,9 +6,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "shared_components.h"
 #include "uninstaller_arguments.h"
@@ -39,18 +43,54 @@ static void LowerAll(const VariantConfig &variant, const ComponentList &componen
     for (int i = 0; i < components.count; ++i) LowerSharedCount(variant, components.files[i], folder, ui);
 }
 
-static bool ReadLogPath(const reg::Key &key, uint32_t installation, std::string &path) {
+enum class LogPath { Missing, Present, TooLong };
+
+// The log path of an installation. One longer than the value may hold is
+// refused rather than cut: a cut path names another file.
+static LogPath ReadLogPath(const reg::Key &key, uint32_t installation, std::string &path) {
     char name[16];
     std::snprintf(name, sizeof name, "Key%u", installation);
     reg::Value value;
-    if (reg::ReadValue(key, name, value) != reg::REG_OK || value.type != reg::ValueType::String) return false;
-    path = value.text.substr(0, std::min<size_t>(value.text.size(), 255));
-    return true;
+    if (reg::ReadValue(key, name, value) != reg::REG_OK || value.type != reg::ValueType::String) return LogPath::Missing;
+    path = value.text;
+    return path.size() > kMaxLogPath ? LogPath::TooLong : LogPath::Present;
 }
 
-static void ReportNotStarted(const VariantConfig &variant, const std::string &program, LauncherUi &ui) {
-    std::string text = "Could not start " + program + ": " + std::strerror(errno);
+static void ReportTooLong(const VariantConfig &variant, uint32_t installation, const std::string &path,
+                          LauncherUi &ui) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The log path in Key%u has %zu characters, more than %zu: that installation is left as it is.",
+                  installation, path.size(), kMaxLogPath);
+    ui.ShowMessage(text, variant.caption);
+}
+
+static void ReportNotStarted(const VariantConfig &variant, const std::string &program, int error, LauncherUi &ui) {
+    std::string text = "Could not start " + program + ": " + std::strerror(error);
     ui.ShowMessage(text.c_str(), variant.caption);
+}
+
+// "Key" in any letter case, then a number without leading zeros that fits
+// 32 bits; 0 for any other name.
+static uint32_t InstallationOfValue(std::string_view name) {
+    if (name.size() < 4 || name.size() > 13 || strncasecmp(name.data(), "Key", 3) != 0 || name[3] == '0') return 0;
+    uint64_t number = 0;
+    for (char c : name.substr(3)) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return number <= UINT32_MAX ? static_cast<uint32_t>(number) : 0;
+}
+
+std::vector<uint32_t> OlderInstallations(const std::vector<std::string> &valueNames, uint32_t installNo) {
+    std::vector<uint32_t> older;
+    for (const std::string &name : valueNames) {
+        const uint32_t k = InstallationOfValue(name);
+        if (k >= 2 && k <= installNo) older.push_back(k);
+    }
+    std::sort(older.begin(), older.end(), std::greater<>());
+    older.erase(std::unique(older.begin(), older.end()), older.end());
+    return older;
 }
 
 int RunLauncher(const VariantConfig &variant, std::string_view application, const std::string &windowsDirectory,
@@ -74,17 +114,32 @@ int RunLauncher(const VariantConfig &variant, std::string_view application, cons
         return 1;
     }
     const std::string program = windowsDirectory + "/uninst.exe";
+    // Nothing changes unless the uninstaller can be started: lowered counts
+    // and deleted log values cannot be put back.
+    if (const int error = starter.CheckStartable(program); error != 0) {
+        ui.CloseWaitDialog();
+        ReportNotStarted(variant, program, error, ui);
+        return 1;
+    }
     const std::string folder = SharedFolder(windowsDirectory);
     const std::string driveRoot = DriveRoot(windowsDirectory);
     const ComponentList components = ComponentsOf(variant, application);
 
-    for (uint32_t k = installs.dword; k >= 2; --k) {
+    // Only the installations recorded: InstallNo may be any 32-bit number.
+    std::vector<std::string> valueNames;
+    reg::ListValues(key, valueNames);
+    for (uint32_t k : OlderInstallations(valueNames, installs.dword)) {
         std::string logPath;
-        if (!ReadLogPath(key, k, logPath)) continue;
+        const LogPath found = ReadLogPath(key, k, logPath);
+        if (found == LogPath::Missing) continue;
+        if (found == LogPath::TooLong) {
+            ReportTooLong(variant, k, logPath, ui);
+            continue;
+        }
         LowerAll(variant, components, folder, ui);
         if (LastSeparator(logPath) != std::string::npos &&
             starter.RunAndWait(program, OlderInstallationArguments(logPath, driveRoot)) != 0)
-            ReportNotStarted(variant, program, ui);
+            ReportNotStarted(variant, program, errno, ui);
         char name[16];
         std::snprintf(name, sizeof name, "Key%u", k);
         reg::DeleteValue(key, name);
@@ -92,14 +147,19 @@ int RunLauncher(const VariantConfig &variant, std::string_view application, cons
     ui.CloseWaitDialog();
 
     std::string firstLog;
-    if (!ReadLogPath(key, 1, firstLog)) {
+    const LogPath first = ReadLogPath(key, 1, firstLog);
+    if (first == LogPath::Missing) {
         if (variant.reportMissingFirstLog) ui.ShowMessage(kMissingLogText, kMissingLogCaption);
         return 0;
+    }
+    if (first == LogPath::TooLong) {
+        ReportTooLong(variant, 1, firstLog, ui);
+        return 1;
     }
     LowerAll(variant, components, folder, ui);
     if (LastSeparator(firstLog) == std::string::npos) return 0;
     starter.Replace(program, LastInstallationArguments(firstLog, driveRoot));
-    ReportNotStarted(variant, program, ui);
+    ReportNotStarted(variant, program, errno, ui);
     return 1;
 }
 

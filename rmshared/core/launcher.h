@@ -60,6 +60,9 @@ public:
 class UninstallerStarter {
 public:
     virtual ~UninstallerStarter() = default;
+    // 0 when program is a file this process may execute, else an errno
+    // value saying why it cannot be started.
+    virtual int CheckStartable(const std::string &program) = 0;
     // Runs it and waits for its end; 0 when it could be started.
     virtual int RunAndWait(const std::string &program, const std::vector<std::string> &arguments) = 0;
     // Replaces this process by it; returns only when that failed (-1).
@@ -70,8 +73,17 @@ public:
 // equals the application's without regard to case (empty when none does).
 ComponentList ComponentsOf(const VariantConfig &variant, std::string_view application);
 
-// The whole run. windowsDirectory stands for the Windows directory. Returns
-// the exit code: 0, or 1 when the final uninstaller could not be started.
+// The longest log path a "Key%d" value may hold: 256 bytes with the NUL.
+inline constexpr size_t kMaxLogPath = 255;
+
+// The numbers of the older installations whose "Key%d" values exist among
+// valueNames (any letter case, no leading zeros), from 2 up to installNo,
+// highest first.
+std::vector<uint32_t> OlderInstallations(const std::vector<std::string> &valueNames, uint32_t installNo);
+
+// The whole run. windowsDirectory stands for the Windows directory and must
+// be absolute. Returns the exit code: 0, or 1 when the uninstaller cannot
+// be started or a log path is refused.
 int RunLauncher(const VariantConfig &variant, std::string_view application,
                 const std::string &windowsDirectory, LauncherUi &ui, UninstallerStarter &starter);
 

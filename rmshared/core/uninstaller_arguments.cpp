@@ -18,8 +18,10 @@ std::string DirectoryWithoutRoot(std::string_view logPath, std::string_view driv
     size_t separator = LastSeparator(logPath);
     if (separator == std::string_view::npos) return {};
     std::string_view directory = logPath.substr(0, separator);
-    if (driveRoot.size() > 1 && directory.substr(0, driveRoot.size()) == driveRoot)
-        return std::string(directory.substr(driveRoot.size()));
+    // Compared with the separator kept, so that a log in the drive root
+    // itself ("<root>x.isu") leaves nothing, as "C:\x.isu" does.
+    if (driveRoot.size() > 1 && logPath.substr(0, separator + 1).substr(0, driveRoot.size()) == driveRoot)
+        return std::string(directory.substr(std::min(driveRoot.size(), directory.size())));
     if (HasDriveRoot(directory)) return std::string(directory.substr(std::min<size_t>(3, directory.size())));
     if (!directory.empty() && directory.front() == '/') return std::string(directory.substr(1));
     return std::string(directory);

@@ -3,6 +3,7 @@
 #include "process_starter.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +20,14 @@ static std::vector<char *> ArgumentVector(const std::vector<std::string> &argume
     for (const std::string &argument : arguments) vector.push_back(const_cast<char *>(argument.c_str()));
     vector.push_back(nullptr);
     return vector;
+}
+
+int ProcessStarter::CheckStartable(const std::string &program) {
+    struct stat info{};
+    if (stat(program.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return EACCES;
+    return access(program.c_str(), X_OK) == 0 ? 0 : errno;
 }
 
 int ProcessStarter::RunAndWait(const std::string &program, const std::vector<std::string> &arguments) {

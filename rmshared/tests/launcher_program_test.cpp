@@ -46,18 +46,25 @@ protected:
         reg::UseDatabase("");
         fs::remove_all(root_);
     }
-    Result RunProgram(const std::string &program, std::vector<std::string> arguments, bool confirmed = true) {
+    // windows: ZEPHRANE_WINDIR (default: the temporary WINDOWS folder);
+    // directory: where the program starts (default: here).
+    Result RunProgram(const std::string &program, std::vector<std::string> arguments, bool confirmed = true,
+                      const std::string &windows = "", const std::string &directory = "") {
         reg::UseDatabase(""); // the child opens the file itself
         std::string errPath = root_ + "stderr";
         std::vector<std::string> env = {"ZEPHRANE_REGISTRY=" + root_ + "registry.db",
-                                        "ZEPHRANE_WINDIR=" + root_ + "WINDOWS", "UNINST_RECORD=" + root_ + "record",
-                                        "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+                                        "ZEPHRANE_WINDIR=" + (windows.empty() ? root_ + "WINDOWS" : windows),
+                                        "UNINST_RECORD=" + root_ + "record", "PATH=/usr/bin:/bin",
+                                        "ASAN_OPTIONS=detect_leaks=0"};
         if (confirmed) env.push_back("ZEPHRANE_CONFIRM=yes");
         arguments.insert(arguments.begin(), program);
         pid_t child = fork();
         if (child == 0) {
+            if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
             int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 2);
+            int out = open((root_ + "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
             std::vector<char *> argv, envp;
             for (auto &a : arguments) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -131,6 +138,157 @@ TEST_F(LauncherProgramTest, AMissingUninstallerIsAFailure) {
     Result r = RunProgram(RMSHARED_RPC_PATH, {});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Could not start " + root_ + "WINDOWS/uninst.exe"), std::string::npos) << r.err;
+}
+
+std::string Count(const char *name) {
+    char buffer[64];
+    return reg::RegReadString("HKLM\\SOFTWARE\\ZEPHRANE", name, nullptr, buffer, sizeof buffer) == 0 ? buffer
+                                                                                                      : "<none>";
+}
+
+bool HasValue(const char *key, const char *name) {
+    reg::Key k;
+    reg::Value v;
+    return reg::OpenKey(key, k) == reg::REG_OK && reg::ReadValue(k, name, v) == reg::REG_OK;
+}
+
+TEST_F(LauncherProgramTest, AnUninstallerThatCannotStartChangesNothing) {
+    const std::string uninst = root_ + "WINDOWS/uninst.exe";
+    const struct {
+        const char *what;
+        void (*spoil)(const std::string &path);
+        const char *reason;
+    } cases[] = {
+        {"missing", [](const std::string &path) { fs::remove(path); }, "No such file or directory"},
+        {"not executable", [](const std::string &path) { fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write); },
+         "Permission denied"},
+        {"a folder", [](const std::string &path) { fs::remove(path), fs::create_directory(path); }, "Is a directory"},
+    };
+    const char *key = "HKLM\\SOFTWARE\\Zephrane\\Zephrane ONC RPC";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(uninst);
+        fs::copy_file(UNINST_RECORDER_PATH, uninst);
+        c.spoil(uninst);
+        Install(key, 2, {1, 2});
+        ASSERT_EQ(reg::RegWriteString("HKLM\\SOFTWARE\\ZEPHRANE", "mapperd", "9"), 0);
+        ASSERT_EQ(reg::RegWriteString("HKLM\\SOFTWARE\\ZEPHRANE", "dlclient", "1"), 0);
+        std::ofstream(root_ + "Program Files/Common Files/ZephraneShared/dlclient") << "x";
+        Result r = RunProgram(RMSHARED_RPC_PATH, {});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "Zephrane ONC RPC: Could not start " + uninst + ": " + c.reason + "\n");
+        EXPECT_EQ(Count("mapperd"), "9");
+        EXPECT_EQ(Count("dlclient"), "1");
+        EXPECT_TRUE(fs::exists(root_ + "Program Files/Common Files/ZephraneShared/dlclient"));
+        EXPECT_TRUE(HasValue(key, "Key2"));
+        EXPECT_TRUE(Records().empty());
+    }
+}
+
+TEST_F(LauncherProgramTest, ARelativeWindowsDirectoryIsTakenFromTheStartingFolder) {
+    Install("HKLM\\SOFTWARE\\Zephrane\\Zephrane ONC RPC", 2, {1, 2});
+    ASSERT_EQ(reg::RegWriteString("HKLM\\SOFTWARE\\ZEPHRANE", "mapperd", "9"), 0);
+    ASSERT_EQ(reg::RegWriteString("HKLM\\SOFTWARE\\ZEPHRANE", "dlclient", "2"), 0);
+    const std::string shared = root_ + "Program Files/Common Files/ZephraneShared/dlclient";
+    std::ofstream(shared) << "x";
+    // What a relative folder read against itself would have reached.
+    const std::string nested = root_ + "WINDOWS/Program Files/Common Files/ZephraneShared/";
+    fs::create_directories(nested);
+    std::ofstream(nested + "dlclient") << "x";
+
+    Result r = RunProgram(RMSHARED_RPC_PATH, {}, true, "WINDOWS", root_);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> records = Records();
+    ASSERT_EQ(records.size(), 2u) << r.err;
+    EXPECT_EQ(records[0], "Apps/Tool\t-y\t-a\t" + root_ + "Apps/Tool/DEISL2.ISU");
+    EXPECT_EQ(records[1], "Apps/Tool\t-y\t" + root_ + "Apps/Tool/DEISL1.ISU");
+    EXPECT_EQ(Count("mapperd"), "7");
+    EXPECT_FALSE(fs::exists(shared));
+    EXPECT_TRUE(fs::exists(nested + "dlclient"));
+
+    Result missing = RunProgram(RMSHARED_RPC_PATH, {}, true, "NOWHERE/WINDOWS", root_);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "Zephrane ONC RPC: The Windows directory NOWHERE/WINDOWS (ZEPHRANE_WINDIR) cannot be "
+                           "found: No such file or directory\n");
+}
+
+TEST_F(LauncherProgramTest, RegistryValuesAtTheirEdges) {
+    const char *key = "HKLM\\SOFTWARE\\Zephrane\\Zephrane ONC RPC";
+    const std::string longLog = root_ + std::string(287 - root_.size() - 6, 'a') + "/L.ISU";
+    const struct {
+        const char *what;
+        uint32_t installNo;
+        std::vector<std::pair<std::string, std::string>> logs;
+        int exitCode;
+        std::vector<std::string> records;
+        std::string err;
+    } cases[] = {
+        {"a log in the drive root", 5, {{"Key5", root_ + "D5.ISU"}, {"Key1", "C:\\DEISL1.ISU"}}, 0,
+         {"\t-y\t-a\t" + root_ + "D5.ISU", "\t-y\tC:\\DEISL1.ISU"}, ""},
+        {"the largest InstallNo", 4294967295u, {{"Key4294967295", root_ + "A/L.ISU"}, {"Key1", root_ + "B/L.ISU"}}, 0,
+         {"A\t-y\t-a\t" + root_ + "A/L.ISU", "B\t-y\t" + root_ + "B/L.ISU"}, ""},
+        {"an over-long first log", 1, {{"Key1", longLog}}, 1, {},
+         "Zephrane ONC RPC: The log path in Key1 has 287 characters, more than 255: that installation is left as it "
+         "is.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reg::DeleteKey(key);
+        fs::remove(root_ + "record");
+        ASSERT_EQ(reg::RegWriteDword(key, "InstallNo", c.installNo), 0);
+        for (const auto &[name, log] : c.logs) ASSERT_EQ(reg::RegWriteString(key, name.c_str(), log.c_str()), 0);
+        ASSERT_EQ(reg::RegWriteString("HKLM\\SOFTWARE\\ZEPHRANE", "mapperd", "9"), 0);
+        Result r = RunProgram(RMSHARED_RPC_PATH, {});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(Records(), c.records);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Count("mapperd"), std::to_string(9 - static_cast<int>(c.records.size())));
+    }
+}
+
+// The applications (or the product) and components a variant's --help
+// names: "  NAME: C1 C2" rows, or the product's "Its shared components:".
+std::vector<std::string> NamesInHelp(const std::string &help) {
+    std::vector<std::string> names;
+    std::istringstream in(help);
+    bool inTable = false;
+    for (std::string line; std::getline(in, line);) {
+        std::string components;
+        if (line.rfind("Removes ", 0) == 0 && line.rfind("Removes the named application", 0) != 0 &&
+            line.find(": lowers") != std::string::npos) {
+            names.push_back(line.substr(8, line.find(": lowers") - 8));
+        } else if (line.rfind("Its shared components:", 0) == 0) {
+            components = line.substr(22);
+        } else if (line.rfind("Applications it knows", 0) == 0) {
+            inTable = true;
+        } else if (inTable && line.rfind("  ", 0) == 0 && line.find(':') != std::string::npos) {
+            names.push_back(line.substr(2, line.find(':') - 2));
+            components = line.substr(line.find(':') + 1);
+        } else {
+            inTable = false;
+        }
+        std::istringstream words(components);
+        for (std::string word; words >> word;) names.push_back(word);
+    }
+    return names;
+}
+
+TEST_F(LauncherProgramTest, HelpAndTheManPageNameEachVariantsTable) {
+    const std::string manPage = ReadAll(RMSHARED_MAN_PAGE);
+    ASSERT_FALSE(manPage.empty());
+    const struct {
+        const char *program;
+        size_t names; // applications or product, and component rows
+    } cases[] = {{RMSHARED_OCX_PATH, 3 + 14}, {RMSHARED_APPS_PATH, 10 + 31}, {RMSHARED_DLL_PATH, 1 + 4},
+                 {RMSHARED_RPC_PATH, 1 + 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        Result help = RunProgram(c.program, {"--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        const std::vector<std::string> names = NamesInHelp(ReadAll(root_ + "stdout"));
+        EXPECT_EQ(names.size(), c.names);
+        for (const std::string &name : names) EXPECT_NE(manPage.find(name), std::string::npos) << name;
+    }
 }
 
 TEST_F(LauncherProgramTest, VersionAndHelp) {

@@ -5,14 +5,20 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "help_text.h"
 #include "launcher.h"
 #include "shared_components.h"
 #include "uninstaller_arguments.h"
+#include "windows_directory.h"
 #include "zephrane/registry.h"
 
 namespace rmshared {
@@ -44,6 +50,8 @@ struct StartedRun {
 
 struct FakeStarter : UninstallerStarter {
     std::vector<StartedRun> runs;
+    int startError = 0; // what CheckStartable says
+    int CheckStartable(const std::string &) override { return startError; }
     int RunAndWait(const std::string &program, const std::vector<std::string> &arguments) override {
         runs.push_back({program, arguments, false, fs::current_path().string()});
         return 0;
@@ -263,8 +271,151 @@ TEST(UninstallerArguments, DirectoryWithoutItsRoot) {
         {"C:\\x.log", "/", ""},
         {"logs/x.log", "/srv/c/", "logs"},
         {"nolog", "/srv/c/", ""},
+        {"/srv/c/D5.ISU", "/srv/c/", ""},
+        {"/srv/c/Apps/D5.ISU", "/srv/c/", "Apps"},
+        {"/srv/cx/D5.ISU", "/srv/c/", "srv/cx"},
     };
     for (const Case &c : cases) EXPECT_EQ(DirectoryWithoutRoot(c.log, c.root), c.directory) << c.log;
+}
+
+TEST_F(LauncherTest, NothingChangesWhenTheUninstallerCannotStart) {
+    Installations("Zephrane Tool", 2, {1, 2});
+    Component("TOOL.DLL", "9");
+    for (int error : {ENOENT, EACCES, EISDIR}) {
+        SCOPED_TRACE(error);
+        ui_.events.clear();
+        starter_.startError = error;
+        EXPECT_EQ(Launch(kCommandLine, "Zephrane Tool"), 1);
+        EXPECT_TRUE(starter_.runs.empty());
+        EXPECT_EQ(Count("TOOL.DLL"), "9");
+        EXPECT_TRUE(HasValue("HKLM\\SOFTWARE\\ZEPHRANE\\Zephrane Tool", "Key2"));
+        EXPECT_EQ(ui_.events.back(), "message:Zephrane:Could not start " + windows_ + "/uninst.exe: " +
+                                         std::strerror(error));
+    }
+}
+
+TEST_F(LauncherTest, OverLongLogPathsAreRefusedNotCut) {
+    const char *key = "HKLM\\SOFTWARE\\ZEPHRANE\\Zephrane Tool";
+    const std::string longest = root_ + std::string(kMaxLogPath - root_.size() - 6, 'a') + "/L.ISU";
+    ASSERT_EQ(longest.size(), kMaxLogPath);
+    const std::string tooLong = root_ + std::string(280 - root_.size(), 'b') + "/L.ISU";
+    ASSERT_EQ(reg::RegWriteDword(key, "InstallNo", 3), 0);
+    ASSERT_EQ(reg::RegWriteString(key, "Key3", longest.c_str()), 0);
+    ASSERT_EQ(reg::RegWriteString(key, "Key2", tooLong.c_str()), 0);
+    ASSERT_EQ(reg::RegWriteString(key, "Key1", (tooLong + "x").c_str()), 0);
+    Component("TOOL.DLL", "9");
+    EXPECT_EQ(Launch(kCommandLine, "Zephrane Tool"), 1);
+    // Key3 fits exactly and is handed over whole; Key2 and Key1 are refused.
+    ASSERT_EQ(starter_.runs.size(), 1u);
+    EXPECT_EQ(starter_.runs[0].arguments.back(), longest);
+    EXPECT_EQ(Count("TOOL.DLL"), "8");
+    EXPECT_FALSE(HasValue(key, "Key3"));
+    EXPECT_TRUE(HasValue(key, "Key2"));
+    EXPECT_TRUE(HasValue(key, "Key1"));
+    const std::vector<std::string> refusals(ui_.events.end() - 3, ui_.events.end());
+    EXPECT_EQ(refusals[0], "message:Zephrane:The log path in Key2 has 286 characters, more than 255: that "
+                           "installation is left as it is.");
+    EXPECT_EQ(refusals[1], "wait-closed");
+    EXPECT_EQ(refusals[2], "message:Zephrane:The log path in Key1 has 287 characters, more than 255: that "
+                           "installation is left as it is.");
+}
+
+TEST_F(LauncherTest, ALogInTheDriveRootGivesAnEmptyDirectory) {
+    const char *key = "HKLM\\SOFTWARE\\ZEPHRANE\\Zephrane Tool";
+    ASSERT_EQ(reg::RegWriteDword(key, "InstallNo", 5), 0);
+    ASSERT_EQ(reg::RegWriteString(key, "Key5", (root_ + "D5.ISU").c_str()), 0);
+    ASSERT_EQ(reg::RegWriteString(key, "Key2", "C:\\DEISL2.ISU"), 0);
+    ASSERT_EQ(reg::RegWriteString(key, "Key1", (root_ + "D1.ISU").c_str()), 0);
+    Launch(kCommandLine, "Zephrane Tool");
+    ASSERT_EQ(starter_.runs.size(), 3u);
+    for (const StartedRun &run : starter_.runs) EXPECT_EQ(run.arguments[0], "") << run.arguments.back();
+}
+
+TEST_F(LauncherTest, OnlyTheRecordedInstallationsAreWalked) {
+    // The largest InstallNo: every number below it would take hours.
+    const char *key = "HKLM\\SOFTWARE\\ZEPHRANE\\Zephrane Tool";
+    ASSERT_EQ(reg::RegWriteDword(key, "InstallNo", 4294967295u), 0);
+    for (const char *name : {"Key1", "key4294967295", "Key3", "KEY70000"})
+        ASSERT_EQ(reg::RegWriteString(key, name, (root_ + "Apps/" + name + "/L.ISU").c_str()), 0);
+    Component("TOOL.DLL", "9");
+    EXPECT_EQ(Launch(kCommandLine, "Zephrane Tool"), 1);
+    std::vector<std::string> logs;
+    for (const StartedRun &run : starter_.runs) logs.push_back(run.arguments[0]);
+    EXPECT_EQ(logs, (std::vector<std::string>{"Apps/key4294967295", "Apps/KEY70000", "Apps/Key3", "Apps/Key1"}));
+    EXPECT_EQ(Count("TOOL.DLL"), "5");
+}
+
+TEST(OlderInstallations, AreTheKeyValuesPresentHighestFirst) {
+    struct Case {
+        std::vector<std::string> names;
+        uint32_t installNo;
+        std::vector<uint32_t> older;
+    } cases[] = {
+        {{"InstallNo", "Key1", "Key2", "Key3"}, 3, {3, 2}},
+        {{"Key3", "Key9", "Key2"}, 5, {3, 2}},          // above InstallNo: not an installation
+        {{"key7", "KEY2", "Key02", "Key", "Keys2", "Key-3", "Key 4"}, 9, {7, 2}},
+        {{"Key4294967295", "Key4294967296", "Key99999999999"}, 4294967295u, {4294967295u}},
+        {{"Key1", "Key0"}, 4294967295u, {}},
+        {{"Key2"}, 0, {}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(OlderInstallations(c.names, c.installNo), c.older) << c.names.size();
+}
+
+TEST(WindowsDirectory, RelativeIsResolvedOnceAbsoluteIsKept) {
+    std::string pattern = (fs::temp_directory_path() / "rmshared-windir-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string base = fs::canonical(pattern).string();
+    fs::create_directories(base + "/c/WINDOWS");
+    fs::create_directory_symlink(base + "/c", base + "/drive");
+    const fs::path saved = fs::current_path();
+    fs::current_path(base);
+    struct Case {
+        const char *configured;
+        std::string absolute; // "" when refused
+    } cases[] = {
+        {"c/WINDOWS", base + "/c/WINDOWS"},
+        {"./c//WINDOWS/", base + "/c/WINDOWS"},
+        {"c/WINDOWS/../WINDOWS", base + "/c/WINDOWS"},
+        {"drive/WINDOWS", base + "/c/WINDOWS"},
+        {"/srv/c/WINDOWS", "/srv/c/WINDOWS"}, // absolute: as given, even when missing
+        {"c/MISSING", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        std::string absolute, problem;
+        const bool resolved = AbsoluteWindowsDirectory(c.configured, absolute, &problem);
+        EXPECT_EQ(resolved, !c.absolute.empty()) << c.configured;
+        if (resolved) EXPECT_EQ(absolute, c.absolute) << c.configured;
+        else EXPECT_FALSE(problem.empty()) << c.configured;
+    }
+    std::string absolute, problem;
+    AbsoluteWindowsDirectory("c/MISSING", absolute, &problem);
+    EXPECT_EQ(problem, "The Windows directory c/MISSING (ZEPHRANE_WINDIR) cannot be found: No such file or directory");
+    fs::current_path(saved);
+    fs::remove_all(base);
+}
+
+TEST(HelpText, NamesTheTableAndTheRegistryLayout) {
+    const struct {
+        const VariantConfig *variant;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {&kCommandLine,
+         {"Usage: rmshared_test APPLICATION NAME", "  Zephrane Tool: TOOL.DLL COMMON.DLL",
+          "  SOFTWARE\\ZEPHRANE\\APPLICATION NAME"}},
+        {&kFixed, {"Usage: rmshared_test", "Its shared components: FIXED.DLL", "  SOFTWARE\\Zephrane\\Tool Suite"}},
+    };
+    for (const auto &c : cases) {
+        const std::string help = HelpText(*c.variant);
+        std::vector<std::string> lines;
+        std::istringstream in(help);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (const std::string &wanted : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << wanted << "\n" << help;
+        for (const char *layout : {"      InstallNo    32-bit number: the installations recorded, N", "  SOFTWARE\\ZEPHRANE",
+                                   "      Key1 .. KeyN text: each installation's uninstall log path (at most 255"})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), layout), lines.end()) << layout << "\n" << help;
+    }
 }
 
 TEST(SharedFolder, IsBesideTheWindowsDirectory) {

@@ -8,6 +8,7 @@
 #include "dirlist_query.h"
 #include "program_options.h"
 #include "qtui/window_application.h"
+#include "zephrane/terminal_text.h"
 
 namespace {
 
@@ -15,9 +16,10 @@ constexpr const char *kUsage =
     "Usage: dlclient                  the query dialog\n"
     "       dlclient --host H --path P [--count N] [--tcp]\n"
     "Lists the files matching P (wildcards * and ? in its last part) on host H\n"
-    "through its DIRLIST server: one \"name<TAB>size\" line per file. N is 1 to 100\n"
-    "(default 1); --tcp asks over TCP instead of UDP. Exit code 0, or 1 with the\n"
-    "message on standard error.\n";
+    "through its DIRLIST server: one \"name<TAB>size\" line per file, controls in\n"
+    "a name written as \\xHH or \\uHHHH escapes. N is 1 to 100 (default 1); --tcp\n"
+    "asks over TCP instead of UDP. Exit code 0, 1 with the message on standard\n"
+    "error, 2 for a command line it does not take.\n";
 
 int QueryFromCommandLine(const zephrane::rpcsample::ParsedOptions &options) {
     using namespace zephrane::dirlist;
@@ -34,8 +36,9 @@ int QueryFromCommandLine(const zephrane::rpcsample::ParsedOptions &options) {
         std::fprintf(stderr, "%s\n", OutcomeMessage(result.outcome));
         return 1;
     }
+    const bool utf8 = zephrane::terminal::Utf8Locale();
     for (const ListedFile &file : result.files) {
-        std::printf("%s\t%s\n", NameText(file).c_str(), SizeText(file).c_str());
+        std::printf("%s\n", TerminalLine(file, utf8).c_str());
     }
     return 0;
 }

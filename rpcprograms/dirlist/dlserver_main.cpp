@@ -15,7 +15,8 @@ constexpr const char *kUsage =
     "Usage: dlserver [--no-window]\n"
     "Serves the DIRLIST program (700001, version 1) on UDP and TCP, registered\n"
     "with the port mapper of this machine, until Quit, SIGINT or SIGTERM.\n"
-    "--no-window serves without the dialog.\n";
+    "--no-window serves without the dialog. Exit code 0 when it ends so, 1 when\n"
+    "it cannot serve (--no-window), 2 for a command line it does not take.\n";
 
 } // namespace
 

@@ -150,7 +150,9 @@ void Forwarder::Forward(PortMapperService &service, kvrpc::SVCXPRT *xprt) {
     }
     sockaddr_in caller{};
     kvrpc::svc_getcaller(&caller, xprt);
-    pending_.Add(xid, caller, kvrpc::svc_getxid(xprt), targetPort, ForwardClock::now());
+    sockaddr_in local{};
+    kvrpc::svc_getlocal(&local, xprt);
+    pending_.Add(xid, caller, local, kvrpc::svc_getxid(xprt), targetPort, ForwardClock::now());
 }
 
 void Forwarder::RepliesReady(int, void *self) { static_cast<Forwarder *>(self)->TakeReplies(); }
@@ -188,7 +190,7 @@ void Forwarder::TakeReplies() {
 void Forwarder::AnswerCaller(const PendingCall &call, char *results, u_int length) {
     OpaqueBytes out{results, length, length};
     kvrpc::rmtcallres reply{call.targetPort, 0, &out, kXdrOpaqueBytes};
-    kvrpc::svc_sendreply_to(udp_, &call.caller, call.callerXid, kvrpc::xdr_proc<kvrpc::xdr_rmtcallres>, &reply);
+    kvrpc::svc_sendreply_to(udp_, &call.caller, &call.local, call.callerXid, kvrpc::xdr_proc<kvrpc::xdr_rmtcallres>, &reply);
 }
 
 } // namespace mapperd

@@ -16,13 +16,13 @@ void ForwardTable::DropExpired(ForwardClock::time_point now) {
     calls_.erase(calls_.begin(), firstLive);
 }
 
-void ForwardTable::Add(uint32_t ownXid, const sockaddr_in &caller, uint32_t callerXid, uint16_t targetPort,
-                       ForwardClock::time_point now) {
+void ForwardTable::Add(uint32_t ownXid, const sockaddr_in &caller, const sockaddr_in &local, uint32_t callerXid,
+                       uint16_t targetPort, ForwardClock::time_point now) {
     DropExpired(now);
     if (calls_.size() >= capacity_) {
         calls_.erase(calls_.begin()); // full: the oldest caller goes unanswered
     }
-    calls_.push_back({ownXid, caller, callerXid, targetPort, now + timeout_});
+    calls_.push_back({ownXid, caller, local, callerXid, targetPort, now + timeout_});
 }
 
 std::optional<PendingCall> ForwardTable::Take(uint32_t ownXid, uint16_t fromPort, ForwardClock::time_point now) {

@@ -20,6 +20,7 @@ using ForwardClock = std::chrono::steady_clock;
 struct PendingCall {
     uint32_t ownXid;
     sockaddr_in caller;
+    sockaddr_in local; // the address the caller asked, which answers it
     uint32_t callerXid;
     uint16_t targetPort; // host order
     ForwardClock::time_point deadline;
@@ -30,8 +31,8 @@ class ForwardTable {
     ForwardTable(size_t capacity, ForwardClock::duration timeout);
 
     // Records a call forwarded at `now`.
-    void Add(uint32_t ownXid, const sockaddr_in &caller, uint32_t callerXid, uint16_t targetPort,
-             ForwardClock::time_point now);
+    void Add(uint32_t ownXid, const sockaddr_in &caller, const sockaddr_in &local, uint32_t callerXid,
+             uint16_t targetPort, ForwardClock::time_point now);
     // The call that a reply with `ownXid` from `fromPort` answers, taken out
     // of the table; none when no such call waits (or it timed out).
     std::optional<PendingCall> Take(uint32_t ownXid, uint16_t fromPort, ForwardClock::time_point now);

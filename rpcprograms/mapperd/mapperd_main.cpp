@@ -22,6 +22,7 @@ namespace mapperd {
 namespace {
 
 constexpr int kExitCode = 1;
+constexpr int kUsageExitCode = 2; // an argument it does not take
 
 const char kUsage[] =
     "Usage: mapperd [--help | --version]\n"
@@ -31,7 +32,8 @@ const char kUsage[] =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\DLLS\\Rpc32\\Mapperd (seconds, default 5,\n"
     "0 never). Port 111 needs root or CAP_NET_BIND_SERVICE, and must be free:\n"
     "another port mapper (rpcbind) cannot serve beside it.\n"
-    "Exit status: 1 when it ends, whether it served or could not start.\n";
+    "Exit status: 1 when it ends, whether it served or could not start; 2 for an\n"
+    "argument it does not take.\n";
 
 // Owns a socket until a transport takes it.
 struct SocketHolder {
@@ -179,7 +181,7 @@ int main(int argc, char **argv) {
     }
     if (argc > 1) {
         std::fprintf(stderr, "mapperd: takes no argument but --help or --version\n%s", mapperd::kUsage);
-        return mapperd::kExitCode;
+        return mapperd::kUsageExitCode;
     }
     try {
         return mapperd::Run();

@@ -14,8 +14,8 @@ namespace {
 constexpr const char *kUsage =
     "Usage: timeclient              the window (menu Query asks a host)\n"
     "       timeclient --host H     prints \"Time on H is hh:mm:ss -- mm/dd/yyyy\" (UTC)\n"
-    "The host runs the TIME server; H has at most 49 characters. Exit code 0, or\n"
-    "1 with the message on standard error.\n";
+    "The host runs the TIME server; H has at most 49 characters. Exit code 0, 1\n"
+    "with the message on standard error, 2 for a command line it does not take.\n";
 
 int QueryFromCommandLine(const std::string &host) {
     using namespace zephrane::timeprog;

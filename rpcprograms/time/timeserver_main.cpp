@@ -15,7 +15,9 @@ constexpr const char *kUsage =
     "Usage: timeserver [--no-window]\n"
     "Serves the TIME program (700000, version 2), this machine's clock in UTC,\n"
     "on UDP and TCP, registered with the port mapper of this machine, until Exit,\n"
-    "SIGINT or SIGTERM. --no-window serves without the window.\n";
+    "SIGINT or SIGTERM. --no-window serves without the window. Exit code 0 when\n"
+    "it ends so, 1 when it cannot serve (--no-window), 2 for a command line it\n"
+    "does not take.\n";
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dirlist_protocol.h"
+#include "zephrane/terminal_text.h"
 
 namespace zephrane::dirlist {
 namespace {
@@ -99,6 +100,12 @@ std::string SizeText(const ListedFile &file) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(file.size));
     return text;
+}
+
+std::string TerminalLine(const ListedFile &file, bool utf8) {
+    std::string line;
+    zephrane::terminal::AppendEscaped(line, NameText(file), utf8);
+    return line + '\t' + SizeText(file);
 }
 
 } // namespace zephrane::dirlist

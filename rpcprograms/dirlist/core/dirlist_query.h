@@ -52,5 +52,9 @@ QueryResult RunQuery(const QueryForm &form);
 // The result list's texts: "%s" of the name and "%d" of the size.
 std::string NameText(const ListedFile &file);
 std::string SizeText(const ListedFile &file);
+// The command line's line of an entry, "name<TAB>size" without its newline:
+// the name comes from the server, so controls a terminal would obey (and the
+// tab and newline that would break the line) are written as escapes.
+std::string TerminalLine(const ListedFile &file, bool utf8);
 
 } // namespace zephrane::dirlist

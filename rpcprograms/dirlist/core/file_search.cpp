@@ -32,12 +32,13 @@ bool MatchesWildcards(std::string_view name, std::string_view pattern) {
     size_t n = 0, p = 0;
     size_t starAt = std::string_view::npos, resumeAt = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A '*' of the pattern is a wildcard even where the name holds a '*'.
+        if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             resumeAt = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
         } else if (starAt != std::string_view::npos) {
             p = starAt + 1;
             n = ++resumeAt;

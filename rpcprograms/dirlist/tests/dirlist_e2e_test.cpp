@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "dirlist_protocol.h"
 #include "dirlist_service.h"
+#include "multi_address_host.h"
 #include "raw_messages.h"
 #include "sample_fixture.h"
 
@@ -63,6 +65,10 @@ TEST_F(DirlistEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
     ExpectFailsWithoutPortMapper("dlserver", "unable to register (DIRLIST_PROG, DIRLIST_VERS, udp).\n");
 }
 
+TEST_F(DirlistEndToEndTest, ErrorBoxEndsOnSignals) {
+    ExpectErrorBoxEndsOnSignals("dlserver", "unable to register (DIRLIST_PROG, DIRLIST_VERS, udp).\n");
+}
+
 TEST_F(DirlistEndToEndTest, QuitRightAfterStartLeavesNothingRegistered) {
     // Quit may come while the server thread is still registering: the
     // registration must not land after Quit's unregister.
@@ -85,6 +91,38 @@ TEST_F(DirlistEndToEndTest, StaleEntryIsReplacedAtStart) {
     EXPECT_NE(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, true), 9);
     const auto run = Run({ProgramPath("dlclient"), "--host", "127.0.0.1", "--path", TempPath()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+TEST_F(DirlistEndToEndTest, AnEndingServerLeavesTheRegistrationOfTheOneThatReplacedIt) {
+    const std::string folder = MakeTenFiles();
+    StartDlserver();
+    const kvrpc::u_short firstUdp = WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, true);
+    // A second server replaces the first one's entries with its own.
+    ChildProcess second;
+    ASSERT_TRUE(StartServer(second, "dlserver"));
+    kvrpc::u_short secondUdp = 0;
+    for (int i = 0; i < 500 && (secondUdp == 0 || secondUdp == firstUdp); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        secondUdp = WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, true, 0);
+    }
+    ASSERT_NE(secondUdp, firstUdp);
+    ASSERT_NE(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, true), 0);
+    const kvrpc::u_short secondTcp = WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, true);
+
+    EXPECT_EQ(server_.Stop(SIGTERM, 20000), 0);
+    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, true, 0), secondUdp);
+    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, true, 0), secondTcp);
+    for (const std::vector<std::string> &transport : {std::vector<std::string>{}, std::vector<std::string>{"--tcp"}}) {
+        std::vector<std::string> argv{ProgramPath("dlclient"), "--host", "127.0.0.1", "--path", folder + "/other.dat"};
+        argv.insert(argv.end(), transport.begin(), transport.end());
+        const auto run = Run(argv);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "other.dat\t4\n");
+    }
+    // The server that holds the entries still takes them back.
+    EXPECT_EQ(second.Stop(SIGTERM, 20000), 0);
+    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_UDP, false, 0), 0);
+    EXPECT_EQ(WaitForPort(DIRLIST_PROG, DIRLIST_VERS, IPPROTO_TCP, false, 0), 0);
 }
 
 TEST_F(DirlistEndToEndTest, CountThreeOfTenOverUdpAndTcp) {
@@ -119,6 +157,31 @@ TEST_F(DirlistEndToEndTest, NoMatchIsAnEmptyListingNotAnError) {
     }
 }
 
+TEST_F(DirlistEndToEndTest, ControlsInNamesReachTheTerminalEscaped) {
+    const std::string folder = TempPath() + "/hostile";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    std::ofstream(folder + "/\x1B[2J\x1B]0;owned\x07") << "";
+    std::ofstream(folder + "/\xC2\x9B" "31m") << "";
+    std::ofstream(folder + "/\xE2\x80\xAE" "fdp.exe") << "";
+    std::ofstream(folder + "/two\nlines") << "";
+    StartDlserver();
+    for (const char *locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        auto run = Run({"env", std::string("LC_ALL=") + locale, ProgramPath("dlclient"), "--host", "127.0.0.1",
+                        "--path", folder + "/*", "--count", "10"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> lines = Lines(run.out);
+        std::sort(lines.begin(), lines.end());
+        const bool utf8 = std::string(locale) == "C.UTF-8";
+        std::vector<std::string> expected{"\\x1B[2J\\x1B]0;owned\\x07\t0",
+                                          utf8 ? "\\u009B31m\t0" : "\xC2\\x9B31m\t0",
+                                          utf8 ? "\\u202Efdp.exe\t0" : "\xE2\\x80\xAE" "fdp.exe\t0",
+                                          "two\\x0Alines\t0"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+    }
+}
+
 TEST_F(DirlistEndToEndTest, ClientMessages) {
     const auto noServer = Run({ProgramPath("dlclient"), "--host", "127.0.0.1", "--path", "/tmp"});
     EXPECT_EQ(noServer.exitCode, 1);
@@ -127,6 +190,52 @@ TEST_F(DirlistEndToEndTest, ClientMessages) {
     EXPECT_EQ(badCount.exitCode, 1);
     EXPECT_NE(badCount.err.find("Invalid data!\n"), std::string::npos) << badCount.err;
     EXPECT_EQ(badCount.out, "");
+}
+
+// rpcinfo and dlclient, over UDP and TCP, at every address of the host,
+// each asked from where it is reachable.
+void ExpectEveryAddressAnswers(const kvrpc::testing::MultiAddressHost &host, const std::string &folder,
+                               const std::function<rpcsample::testing::ProgramRun(const std::vector<std::string> &)> &run) {
+    using kvrpc::testing::MultiAddressHost;
+    for (const auto &address : host.addresses()) {
+        SCOPED_TRACE(address.address);
+        const auto listing = run(MultiAddressHost::AskedFrom(address, {"rpcinfo", "-p", address.address}));
+        EXPECT_EQ(listing.exitCode, 0) << listing.err;
+        EXPECT_NE(listing.out.find("700001    1   udp"), std::string::npos) << listing.out;
+        EXPECT_NE(listing.out.find("700001    1   tcp"), std::string::npos) << listing.out;
+        for (const std::string transport : {"udp", "tcp"}) {
+            const auto ping =
+                run(MultiAddressHost::AskedFrom(address, {"rpcinfo", "-T", transport, address.address, "700001", "1"}));
+            EXPECT_EQ(ping.exitCode, 0) << transport << ": " << ping.out << ping.err;
+            std::vector<std::string> argv{ProgramPath("dlclient"), "--host", address.address, "--path",
+                                          folder + "/file3.txt"};
+            if (transport == "tcp") argv.push_back("--tcp");
+            const auto query = run(MultiAddressHost::AskedFrom(address, argv));
+            EXPECT_EQ(query.exitCode, 0) << transport << ": " << query.err;
+            EXPECT_EQ(query.out, "file3.txt\t30\n") << transport;
+        }
+    }
+}
+
+TEST_F(DirlistEndToEndTest, EveryAddressOfAHostWithSeveralAnswers) {
+    kvrpc::testing::MultiAddressHost host(*netns_);
+    ASSERT_TRUE(host.ok());
+    const std::string folder = MakeTenFiles();
+    StartDlserver();
+    ExpectEveryAddressAnswers(host, folder, [this](const std::vector<std::string> &argv) { return Run(argv, 60000); });
+}
+
+TEST_F(DirlistEndToEndTest, EveryAddressAnswersWithRpcbindAsThePortMapper) {
+    kvrpc::testing::MultiAddressHost host(*netns_);
+    ASSERT_TRUE(host.ok());
+    ASSERT_EQ(mapperd_.Stop(SIGTERM, 20000), 1);
+    ChildProcess rpcbind;
+    ASSERT_TRUE(kvrpc::testing::StartRpcbind(rpcbind)) << "rpcbind did not come up";
+    const std::string folder = MakeTenFiles();
+    StartDlserver();
+    ExpectEveryAddressAnswers(host, folder, [this](const std::vector<std::string> &argv) { return Run(argv, 60000); });
+    server_.Stop(SIGTERM);
+    rpcbind.Stop(SIGTERM);
 }
 
 // A DIRLIST call with hand-made arguments, straight to the server's UDP port.

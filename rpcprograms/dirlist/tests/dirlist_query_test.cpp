@@ -56,5 +56,24 @@ TEST(DirlistQueryTest, MessagesAndTexts) {
     EXPECT_EQ(NameText({"a b.txt", 0}), "a b.txt");
 }
 
+TEST(DirlistQueryTest, TerminalLinesEscapeWhatATerminalWouldObey) {
+    // Names come from the server; the window shows them as they are.
+    const struct {
+        const char *name;
+        bool utf8;
+        const char *line;
+    } cases[] = {
+        {"plain.txt", true, "plain.txt\t7"},
+        {"caf\xC3\xA9", true, "caf\xC3\xA9\t7"},             // a letter stays
+        {"\x1B]0;owned\x07x", true, "\\x1B]0;owned\\x07x\t7"}, // ESC, BEL
+        {"a\tb\nc", true, "a\\x09b\\x0Ac\t7"},               // the line's own separators
+        {"\xC2\x9B" "2J", true, "\\u009B2J\t7"},                 // C1 CSI in UTF-8
+        {"\xE2\x80\xAEtxt.exe", true, "\\u202Etxt.exe\t7"},    // right-to-left override
+        {"\x9B" "2J", false, "\\x9B2J\t7"},                      // C1 in a single-byte locale
+        {"\x7F", false, "\\x7F\t7"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(TerminalLine({c.name, 7}, c.utf8), c.line) << c.line;
+}
+
 } // namespace
 } // namespace zephrane::dirlist

@@ -39,6 +39,36 @@ TEST(WildcardTest, StarAndQuestionMark) {
     }
 }
 
+TEST(WildcardTest, NamesHoldingWildcardCharacters) {
+    // Names may hold '*' and '?' themselves; a pattern's '*' still stands
+    // for any run, and its '?' for any one character.
+    const char *const names[] = {"*abc", "?x", "a*b", "a?c", "plain.txt"};
+    const struct {
+        const char *pattern;
+        std::vector<std::string> matched;
+    } cases[] = {
+        {"*", {"*abc", "?x", "a*b", "a?c", "plain.txt"}},
+        {"a*", {"a*b", "a?c"}},
+        {"*a*", {"*abc", "a*b", "a?c", "plain.txt"}},
+        {"?x", {"?x"}},
+        {"??", {"?x"}},
+        {"a?*", {"a*b", "a?c"}},
+        {"*b*", {"*abc", "a*b"}},
+        {"*c", {"*abc", "a?c"}},
+        {"a*b", {"a*b"}},
+        {"**abc", {"*abc"}},
+        {"*?*", {"*abc", "?x", "a*b", "a?c", "plain.txt"}},
+        {"?a*", {"*abc"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> matched;
+        for (const char *name : names) {
+            if (MatchesWildcards(name, c.pattern)) matched.push_back(name);
+        }
+        EXPECT_EQ(matched, c.matched) << c.pattern;
+    }
+}
+
 class FileSearchTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -80,6 +110,23 @@ TEST_F(FileSearchTest, CountTakesTheFirstMatchesInDirectoryOrder) {
     EXPECT_EQ(Names(FindFiles(temp_.path() + "/*.txt", 3)),
               std::vector<std::string>(order.begin(), order.begin() + 3));
     EXPECT_EQ(Names(FindFiles(temp_.path() + "/*.txt", 100)), order);
+}
+
+TEST(FileSearchWildcardNamesTest, AStarListsNamesThatHoldWildcards) {
+    kvrpc::testing::TempDir temp;
+    ASSERT_FALSE(temp.path().empty());
+    for (const char *name : {"*abc", "?x", "a*b", "a?c", "plain.txt"}) {
+        std::ofstream(temp.path() + "/" + name) << "x";
+    }
+    const auto sorted = [](std::vector<FoundFile> found) {
+        std::vector<std::string> names;
+        for (const FoundFile &f : found) names.push_back(f.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(sorted(FindFiles(temp.path() + "/*", 100)),
+              (std::vector<std::string>{"*abc", "?x", "a*b", "a?c", "plain.txt"}));
+    EXPECT_EQ(sorted(FindFiles(temp.path() + "/a*", 100)), (std::vector<std::string>{"a*b", "a?c"}));
 }
 
 TEST_F(FileSearchTest, CountBelowOneStillGivesTheFirstMatch) {

@@ -23,7 +23,7 @@ sockaddr_in Caller(uint32_t address, uint16_t port) {
 TEST(ForwardTable, ReplyFindsItsCallerOnce) {
     ForwardTable table(8, 5s);
     const auto t0 = ForwardClock::now();
-    table.Add(77, Caller(0x0A000002, 800), 0xCAFE, 2049, t0);
+    table.Add(77, Caller(0x0A000002, 800), Caller(0x0A000001, 111), 0xCAFE, 2049, t0);
     EXPECT_FALSE(table.Take(78, 2049, t0).has_value()) << "another xid";
     EXPECT_FALSE(table.Take(77, 2050, t0).has_value()) << "another port";
     const auto call = table.Take(77, 2049, t0 + 1s);
@@ -31,6 +31,7 @@ TEST(ForwardTable, ReplyFindsItsCallerOnce) {
     EXPECT_EQ(call->callerXid, 0xCAFEu);
     EXPECT_EQ(ntohl(call->caller.sin_addr.s_addr), 0x0A000002u);
     EXPECT_EQ(ntohs(call->caller.sin_port), 800);
+    EXPECT_EQ(ntohl(call->local.sin_addr.s_addr), 0x0A000001u);
     EXPECT_FALSE(table.Take(77, 2049, t0 + 1s).has_value()) << "a second reply";
     EXPECT_EQ(table.size(), 0u);
 }
@@ -38,8 +39,8 @@ TEST(ForwardTable, ReplyFindsItsCallerOnce) {
 TEST(ForwardTable, EntryDroppedAtItsTimeOut) {
     ForwardTable table(8, 5s);
     const auto t0 = ForwardClock::now();
-    table.Add(1, Caller(0x7F000001, 900), 10, 700, t0);
-    table.Add(2, Caller(0x7F000001, 901), 11, 700, t0 + 3s);
+    table.Add(1, Caller(0x7F000001, 900), Caller(0x7F000001, 111), 10, 700, t0);
+    table.Add(2, Caller(0x7F000001, 901), Caller(0x7F000001, 111), 11, 700, t0 + 3s);
     EXPECT_FALSE(table.Take(1, 700, t0 + 5s).has_value());
     EXPECT_TRUE(table.Contains(2));
     EXPECT_FALSE(table.Contains(1));
@@ -50,7 +51,7 @@ TEST(ForwardTable, FullTableDropsTheOldest) {
     ForwardTable table(3, 5s);
     const auto t0 = ForwardClock::now();
     for (uint32_t xid = 1; xid <= 5; ++xid) {
-        table.Add(xid, Caller(0x7F000001, 900), xid, 700, t0);
+        table.Add(xid, Caller(0x7F000001, 900), Caller(0x7F000001, 111), xid, 700, t0);
         EXPECT_LE(table.size(), 3u);
     }
     for (uint32_t xid : {1u, 2u}) {

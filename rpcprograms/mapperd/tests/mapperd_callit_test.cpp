@@ -1,7 +1,8 @@
 // mapperd_callit_test.cpp - CALLIT forwarded without holding up the port
 // mapper: a target that never answers delays no other call; the programs
 // that trust 127.0.0.1 get only their NULL procedure forwarded, from another
-// host too; a forwarded reply is bounded to one classic UDP reply.
+// host too; a forwarded reply is bounded to one classic UDP reply; every
+// address of a host of several answers from itself.
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 
 #include "callit_forward.h"
 #include "mapperd_fixture.h"
+#include "multi_address_host.h"
 
 namespace mapperd::testing {
 namespace {
@@ -144,6 +146,37 @@ TEST_F(MapperdTest, SilentCallitTargetDelaysNoOtherCall) {
     // port, results length 16: the count 8 and 8 bytes of 'x'.
     EXPECT_EQ(replies.at(4), (std::vector<uint32_t>{4, 1, 0, 0, 0, 0, echo.port(), 12, 8, 0x78787878, 0x78787878}));
     ::close(silent);
+    EXPECT_EQ(StopMapperd(), 1);
+}
+
+TEST_F(MapperdTest, EveryAddressOfTheHostAnswersFromItself) {
+    ASSERT_TRUE(StartMapperd(0));
+    EchoServer echo({kEchoProg});
+    ASSERT_TRUE(echo.registered());
+    kvrpc::testing::MultiAddressHost host(*netns_);
+    ASSERT_TRUE(host.ok());
+    for (const auto &address : host.addresses()) {
+        SCOPED_TRACE(address.address);
+        if (!address.askedFrom.empty()) {
+            netns_->Leave();
+            ASSERT_TRUE(host.peer().Enter());
+        }
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kvrpc::PMAPPORT);
+        ASSERT_EQ(::inet_pton(AF_INET, address.address.c_str(), &to.sin_addr), 1);
+        // Connected sockets take only replies from the address they called:
+        // an answer at once, and one that waited for the forwarded call.
+        EXPECT_EQ(kvrpc::testing::ExchangeDatagramConnected(to, Words({5, 0, 2, kvrpc::PMAPPROG, 2, 0, 0, 0, 0, 0}), 2000),
+                  (std::vector<uint32_t>{5, 1, 0, 0, 0, 0}));
+        EXPECT_EQ(kvrpc::pmap_getport(&to, kvrpc::PMAPPROG, kvrpc::PMAPVERS, kUdp), kvrpc::PMAPPORT);
+        EXPECT_EQ(kvrpc::testing::ExchangeDatagramConnected(to, CallitDatagram(6, kEchoProg, 1, 4), 2000),
+                  (std::vector<uint32_t>{6, 1, 0, 0, 0, 0, echo.port(), 8, 4, 0x78787878}));
+        if (!address.askedFrom.empty()) {
+            host.peer().Leave();
+            ASSERT_TRUE(netns_->Enter());
+        }
+    }
     EXPECT_EQ(StopMapperd(), 1);
 }
 

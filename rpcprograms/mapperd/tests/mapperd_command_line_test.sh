@@ -12,7 +12,8 @@ out=$("$mapperd" --version) || fail "--version failed"
 [[ $out == "mapperd $version" ]] || fail "--version says '$out'"
 out=$("$mapperd" --help) || fail "--help failed"
 [[ $out == Usage:* ]] || fail "--help says '$out'"
-out=$("$mapperd" --port 112 2>&1) && fail "an unknown option started mapperd"
+out=$("$mapperd" --port 112 2>&1); status=$?
+[[ $status -eq 2 ]] || fail "an unknown option: exit status $status, not 2 (a usage error)"
 [[ $out == *"takes no argument"*Usage:* ]] || fail "an unknown option: '$out'"
 
 [[ $(id -u) -eq 0 ]] || { echo "SKIP: the port 111 cases need root (network namespace)"; exit 77; }

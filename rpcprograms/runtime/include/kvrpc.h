@@ -263,7 +263,9 @@ void svc_destroy(SVCXPRT *xprt);
 // when protocol is IPPROTO_UDP or IPPROTO_TCP, with the local port mapper at
 // this transport's port (0 = no port mapper). 0 on failure.
 bool_t svc_register(SVCXPRT *xprt, u_int prog, u_int vers, dispatch_t dispatch, int protocol);
-// Removes (prog, vers) from the dispatch table and from the local port mapper.
+// Removes (prog, vers) from the dispatch table and, when the local port
+// mapper's entries of it still name the ports svc_register gave it here,
+// from the port mapper; entries another server has made since stay.
 void svc_unregister(u_int prog, u_int vers);
 
 // Inside a dispatch routine:
@@ -276,14 +278,21 @@ void svcerr_systemerr(SVCXPRT *xprt);
 // Copies the 16-byte address of the current request's caller into *area.
 void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt);
 static_assert(sizeof(sockaddr_in) == 16);
+// Copies the address of this host that answers the current request: the
+// one the request was sent to (for a UDP broadcast, the address of the
+// interface that took it), with the transport's port. Replies leave from it,
+// so that clients on connected sockets take them on a host of several
+// addresses.
+void svc_getlocal(sockaddr_in *area, const SVCXPRT *xprt);
 // The transaction id of the current request.
 u_int svc_getxid(const SVCXPRT *xprt);
 // Answers a request after its dispatch has returned (a reply that waits for
 // another party): sends a success reply with these results to `caller`
-// under its transaction id `xid`. UDP transports only (0 for TCP); safe
-// from any thread.
-bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, u_int xid, xdrproc_t proc,
-                        void *resultp);
+// under its transaction id `xid`, from the address `local` kept from
+// svc_getlocal (null: the one the routing picks). UDP transports only (0
+// for TCP); safe from any thread.
+bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, const sockaddr_in *local, u_int xid,
+                        xdrproc_t proc, void *resultp);
 
 // Limits of the TCP service connections, for every listener of the process.
 // A connection past max_per_peer (connections from one address) or

@@ -29,8 +29,9 @@ class Transport {
     virtual bool OnReady(short revents) = 0;
     // Sends the reply to the current request; false when it cannot be encoded or sent.
     virtual bool SendReply(const ReplyBody &body) = 0;
-    // Sends a reply to another request than the current one (UDP only).
-    virtual bool SendReplyTo(const sockaddr_in &, uint32_t, const ReplyBody &) { return false; }
+    // Sends a reply to another request than the current one (UDP only),
+    // from the local address `from` (0.0.0.0: the one the kernel picks).
+    virtual bool SendReplyTo(const sockaddr_in &, const in_addr &, uint32_t, const ReplyBody &) { return false; }
     // When the loop must call OnDeadline without readiness (time-outs).
     virtual Clock::time_point Deadline() const { return Clock::time_point::max(); }
     // The deadline has passed; false when the transport is to be closed.
@@ -51,6 +52,9 @@ class Transport {
     uint32_t xid = 0;
     std::span<const uint8_t> arguments;
     sockaddr_in caller{};
+    // The local address that answers the request: the one it was sent to
+    // (for a broadcast, the receiving interface's), with this transport's port.
+    sockaddr_in local{};
 };
 
 // Runs one received message: header checks, the error replies the runtime
@@ -61,10 +65,16 @@ void HandleRequest(Transport &transport, std::span<const uint8_t> message);
 struct ServiceState {
     ServiceState();
 
+    // A port mapper entry that svc_register made.
+    struct Mapped {
+        u_int protocol;
+        u_short port;
+    };
     struct Callout {
         u_int prog;
         u_int vers;
         dispatch_t dispatch;
+        std::vector<Mapped> mapped; // what svc_unregister may take back
     };
 
     std::mutex lock; // guards transports and callouts

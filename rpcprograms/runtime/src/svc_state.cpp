@@ -1,5 +1,6 @@
 // svc_state.cpp - the table of transports and registered programs, the
 // request path, and the calls a dispatch routine makes.
+#include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -142,7 +143,7 @@ bool_t svc_register(SVCXPRT *xprt, u_int prog, u_int vers, dispatch_t dispatch, 
         const auto same = std::find_if(state.callouts.begin(), state.callouts.end(),
                                        [&](const auto &c) { return c.prog == prog && c.vers == vers; });
         if (same == state.callouts.end()) {
-            state.callouts.push_back({prog, vers, dispatch});
+            state.callouts.push_back({prog, vers, dispatch, {}});
         } else if (same->dispatch != dispatch) {
             return 0; // another routine serves this version already
         }
@@ -150,16 +151,49 @@ bool_t svc_register(SVCXPRT *xprt, u_int prog, u_int vers, dispatch_t dispatch, 
     if (protocol == 0) {
         return 1;
     }
-    return pmap_set(prog, vers, protocol, xprt->xp_port);
+    if (!pmap_set(prog, vers, protocol, xprt->xp_port)) {
+        return 0;
+    }
+    detail::ServiceState &state = detail::State();
+    std::lock_guard guard(state.lock);
+    for (auto &callout : state.callouts) {
+        if (callout.prog == prog && callout.vers == vers) {
+            callout.mapped.push_back({static_cast<u_int>(protocol), xprt->xp_port});
+        }
+    }
+    return 1;
 }
 
 void svc_unregister(u_int prog, u_int vers) {
+    std::vector<detail::ServiceState::Mapped> mapped;
     {
         detail::ServiceState &state = detail::State();
         std::lock_guard guard(state.lock);
+        for (const auto &callout : state.callouts) {
+            if (callout.prog == prog && callout.vers == vers) {
+                mapped = callout.mapped;
+            }
+        }
         std::erase_if(state.callouts, [&](const auto &c) { return c.prog == prog && c.vers == vers; });
     }
-    pmap_unset(prog, vers);
+    // UNSET takes every protocol of (prog, vers) at once. Another server
+    // that has registered the version since (it removes the older entries
+    // first) must keep its entries: unset only while none of what this
+    // process registered names another port now.
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ours = false;
+    for (const auto &entry : mapped) {
+        const u_short now = pmap_getport(&local, prog, vers, entry.protocol);
+        if (now != 0 && now != entry.port) {
+            return;
+        }
+        ours = ours || now == entry.port;
+    }
+    if (ours) {
+        pmap_unset(prog, vers);
+    }
 }
 
 bool_t svc_getargs(SVCXPRT *xprt, xdrproc_t proc, void *argsp) {
@@ -202,14 +236,16 @@ u_int svc_getxid(const SVCXPRT *xprt) {
     return xprt != nullptr && xprt->xp_transport != nullptr ? xprt->xp_transport->xid : 0;
 }
 
-bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, u_int xid, xdrproc_t proc, void *resultp) {
+bool_t svc_sendreply_to(SVCXPRT *xprt, const sockaddr_in *caller, const sockaddr_in *local, u_int xid,
+                        xdrproc_t proc, void *resultp) {
     if (xprt == nullptr || xprt->xp_transport == nullptr || caller == nullptr) {
         return 0;
     }
     detail::ReplyBody body;
     body.results = proc;
     body.object = resultp;
-    return xprt->xp_transport->SendReplyTo(*caller, xid, body) ? 1 : 0;
+    const in_addr from = local != nullptr ? local->sin_addr : in_addr{htonl(INADDR_ANY)};
+    return xprt->xp_transport->SendReplyTo(*caller, from, xid, body) ? 1 : 0;
 }
 
 void svc_setlimits(const svc_limits *limits) {
@@ -237,7 +273,10 @@ void svc_getlimits(svc_limits *limits) {
                state.maxUnsentBytes.load()};
 }
 
-void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt) {
+namespace {
+
+// Copies one address of the current request, or zeroes when there is none.
+void CopyRequestAddress(sockaddr_in *area, const SVCXPRT *xprt, sockaddr_in detail::Transport::*address) {
     if (area == nullptr) {
         return;
     }
@@ -245,7 +284,17 @@ void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt) {
         std::memset(area, 0, sizeof *area);
         return;
     }
-    std::memcpy(area, &xprt->xp_transport->caller, sizeof *area);
+    std::memcpy(area, &(xprt->xp_transport->*address), sizeof *area);
+}
+
+} // namespace
+
+void svc_getcaller(sockaddr_in *area, const SVCXPRT *xprt) {
+    CopyRequestAddress(area, xprt, &detail::Transport::caller);
+}
+
+void svc_getlocal(sockaddr_in *area, const SVCXPRT *xprt) {
+    CopyRequestAddress(area, xprt, &detail::Transport::local);
 }
 
 } // namespace kvrpc

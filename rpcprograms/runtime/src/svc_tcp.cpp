@@ -33,6 +33,10 @@ class TcpConnection final : public Transport {
         : Transport(std::move(socket), listener), peerAddress(peer.sin_addr.s_addr),
           assembler_(recordLimit) {
         caller = peer;
+        socklen_t size = sizeof local;
+        if (::getsockname(fd.get(), reinterpret_cast<sockaddr *>(&local), &size) != 0) {
+            local = {};
+        }
         handle.xp_port = listener->handle.xp_port;
         xdrrec_create(&replies_, static_cast<u_int>(fragmentSize), 0, this, nullptr,
                       &TcpConnection::Queue);

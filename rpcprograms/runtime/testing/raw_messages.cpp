@@ -20,14 +20,14 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
     return bytes;
 }
 
-std::vector<uint32_t> ExchangeDatagram(uint16_t port, const std::vector<uint8_t> &datagram, int waitMs) {
-    const int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    ::sendto(sock, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr *>(&address),
-             sizeof address);
+namespace {
+
+// Sends the datagram on sock (to `to`, or to its peer when connected) and
+// reads one reply as words.
+std::vector<uint32_t> SendAndReadWords(int sock, const sockaddr_in *to, const std::vector<uint8_t> &datagram,
+                                       int waitMs) {
+    ::sendto(sock, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(to),
+             to != nullptr ? sizeof *to : 0);
     std::vector<uint32_t> words;
     pollfd entry{sock, POLLIN, 0};
     if (::poll(&entry, 1, waitMs) == 1) {
@@ -41,6 +41,23 @@ std::vector<uint32_t> ExchangeDatagram(uint16_t port, const std::vector<uint8_t>
     }
     ::close(sock);
     return words;
+}
+
+} // namespace
+
+std::vector<uint32_t> ExchangeDatagram(uint16_t port, const std::vector<uint8_t> &datagram, int waitMs) {
+    const sockaddr_in address = LoopbackAddress(port);
+    return SendAndReadWords(::socket(AF_INET, SOCK_DGRAM, 0), &address, datagram, waitMs);
+}
+
+std::vector<uint32_t> ExchangeDatagramConnected(const sockaddr_in &to, const std::vector<uint8_t> &datagram,
+                                                int waitMs) {
+    const int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (::connect(sock, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+        ::close(sock);
+        return {};
+    }
+    return SendAndReadWords(sock, nullptr, datagram, waitMs);
 }
 
 sockaddr_in LoopbackAddress(uint16_t port) {

@@ -1,5 +1,5 @@
 // raw_messages.h - hand-made RPC messages for tests: XDR words as bytes, and
-// one datagram exchange with a service on 127.0.0.1.
+// one datagram exchange with a service on 127.0.0.1 (or any address).
 #pragma once
 
 #include <netinet/in.h>
@@ -17,6 +17,11 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words);
 // Sends one datagram to 127.0.0.1:port; the reply's words, or nothing when
 // no reply came within waitMs.
 std::vector<uint32_t> ExchangeDatagram(uint16_t port, const std::vector<uint8_t> &datagram, int waitMs);
+
+// Sends one datagram from a socket connected to `to`, so that only a reply
+// from that very address and port is taken; the reply's words, or nothing.
+std::vector<uint32_t> ExchangeDatagramConnected(const sockaddr_in &to, const std::vector<uint8_t> &datagram,
+                                                int waitMs);
 
 // 127.0.0.1 at `port` (host order).
 sockaddr_in LoopbackAddress(uint16_t port);

@@ -24,7 +24,7 @@ constexpr u_int kProg = 0x20000777;
 constexpr u_int kVersOne = 1;
 constexpr u_int kVersThree = 3;
 
-enum Proc : u_int { kNull = 0, kEcho = 1, kSysErr = 2, kWhoCalls = 3, kList = 4 };
+enum Proc : u_int { kNull = 0, kEcho = 1, kSysErr = 2, kWhoCalls = 3, kList = 4, kWhereCalled = 5 };
 
 bool_t XdrText(XDR *xdrs, char **text) { return xdr_string(xdrs, text, 256); }
 
@@ -65,10 +65,11 @@ void Dispatch(svc_req *request, SVCXPRT *xprt) {
     case kSysErr:
         svcerr_systemerr(xprt);
         return;
-    case kWhoCalls: {
-        sockaddr_in caller{};
-        svc_getcaller(&caller, xprt);
-        Caller reply{ntohl(caller.sin_addr.s_addr), ntohs(caller.sin_port)};
+    case kWhoCalls:
+    case kWhereCalled: {
+        sockaddr_in address{};
+        (request->rq_proc == kWhoCalls ? svc_getcaller : svc_getlocal)(&address, xprt);
+        Caller reply{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
         svc_sendreply(xprt, xdr_proc<XdrCaller>, &reply);
         return;
     }
@@ -197,6 +198,28 @@ TEST_P(LoopbackService, CallerAddressIsTheClientSocket) {
         EXPECT_EQ(caller.address, INADDR_LOOPBACK);
         EXPECT_NE(caller.port, 0u);
         clnt_destroy(client);
+    }
+}
+
+TEST_P(LoopbackService, RepliesComeFromTheAddressCalled) {
+    // Every 127.0.0.0/8 address is this host's, but the routing answers
+    // from 127.0.0.1: a connected UDP client of another one drops that.
+    for (const u_int host : {0x7F000001u, 0x7F000002u, 0x7F2D0607u}) {
+        for (const std::string proto : {"udp", "tcp"}) {
+            SCOPED_TRACE(proto + " to " + std::to_string(host & 0xFFFFFF));
+            sockaddr_in address = testing::LoopbackAddress(proto == "udp" ? udp_->xp_port : tcp_->xp_port);
+            address.sin_addr.s_addr = htonl(host);
+            int sock = RPC_ANYSOCK;
+            CLIENT *client = proto == "udp" ? clntudp_create(&address, kProg, kVersOne, timeval{1, 0}, &sock)
+                                            : clnttcp_create(&address, kProg, kVersOne, &sock, 0, 0);
+            ASSERT_NE(client, nullptr);
+            Caller local{};
+            ASSERT_EQ(clnt_call(client, kWhereCalled, xdr_void, nullptr, xdr_proc<XdrCaller>, &local, timeval{2, 0}),
+                      RPC_SUCCESS);
+            EXPECT_EQ(local.address, host);
+            EXPECT_EQ(local.port, ntohs(address.sin_port));
+            clnt_destroy(client);
+        }
     }
 }
 

@@ -102,6 +102,43 @@ TEST_F(AgainstRpcbind, ServerRegistersAndClientsFindIt) {
     svc_destroy(tcp);
 }
 
+TEST_F(AgainstRpcbind, UnregisterLeavesEntriesThatNameAnotherServersPorts) {
+    SVCXPRT *udp = svcudp_create(RPC_ANYSOCK, 0);
+    SVCXPRT *tcp = svctcp_create(RPC_ANYSOCK, 0, 0, 0);
+    ASSERT_NE(udp, nullptr);
+    ASSERT_NE(tcp, nullptr);
+    const sockaddr_in here = Loopback();
+    // Another server took the version over (one protocol or both) after this
+    // process registered it; its entries stay when this one unregisters.
+    const struct {
+        const char *what;
+        bool replaceUdp, replaceTcp;
+    } cases[] = {{"both replaced", true, true}, {"UDP replaced", true, false}, {"TCP replaced", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pmap_unset(kProg, kVers);
+        ASSERT_TRUE(svc_register(udp, kProg, kVers, Dispatch, IPPROTO_UDP));
+        ASSERT_TRUE(svc_register(tcp, kProg, kVers, Dispatch, IPPROTO_TCP));
+        const u_short udpNow = c.replaceUdp ? 40001 : udp->xp_port;
+        const u_short tcpNow = c.replaceTcp ? 40002 : tcp->xp_port;
+        ASSERT_TRUE(pmap_unset(kProg, kVers));
+        ASSERT_TRUE(pmap_set(kProg, kVers, IPPROTO_UDP, udpNow));
+        ASSERT_TRUE(pmap_set(kProg, kVers, IPPROTO_TCP, tcpNow));
+        svc_unregister(kProg, kVers);
+        EXPECT_EQ(pmap_getport(&here, kProg, kVers, IPPROTO_UDP), udpNow);
+        EXPECT_EQ(pmap_getport(&here, kProg, kVers, IPPROTO_TCP), tcpNow);
+    }
+    // Entries that still name this process's ports go.
+    pmap_unset(kProg, kVers);
+    ASSERT_TRUE(svc_register(udp, kProg, kVers, Dispatch, IPPROTO_UDP));
+    ASSERT_TRUE(svc_register(tcp, kProg, kVers, Dispatch, IPPROTO_TCP));
+    svc_unregister(kProg, kVers);
+    EXPECT_EQ(pmap_getport(&here, kProg, kVers, IPPROTO_UDP), 0);
+    EXPECT_EQ(pmap_getport(&here, kProg, kVers, IPPROTO_TCP), 0);
+    svc_destroy(udp);
+    svc_destroy(tcp);
+}
+
 TEST_F(AgainstRpcbind, MappingListDecodes) {
     sockaddr_in address = Loopback();
     address.sin_port = htons(PMAPPORT);

@@ -26,6 +26,7 @@ constexpr u_int kVers = 1;
 struct Deferred {
     SVCXPRT *xprt = nullptr;
     sockaddr_in caller{};
+    sockaddr_in local{};
     u_int xid = 0;
     bool waiting = false;
     bool sentOverTcp = true; // what svc_sendreply_to said for a TCP request
@@ -41,11 +42,13 @@ void Dispatch(svc_req *request, SVCXPRT *xprt) {
     u_int value = 7;
     if (request->rq_proc == 2) { // asked over TCP
         g_deferred.sentOverTcp =
-            svc_sendreply_to(xprt, &caller, svc_getxid(xprt), xdr_proc<xdr_u_int>, &value) != 0;
+            svc_sendreply_to(xprt, &caller, nullptr, svc_getxid(xprt), xdr_proc<xdr_u_int>, &value) != 0;
         svc_sendreply(xprt, xdr_proc<xdr_u_int>, &value);
         return;
     }
-    g_deferred = {xprt, caller, svc_getxid(xprt), true, g_deferred.sentOverTcp};
+    sockaddr_in local{};
+    svc_getlocal(&local, xprt);
+    g_deferred = {xprt, caller, local, svc_getxid(xprt), true, g_deferred.sentOverTcp};
 }
 
 void AnswerDeferred(int fd, void *) {
@@ -53,7 +56,7 @@ void AnswerDeferred(int fd, void *) {
     [[maybe_unused]] const ssize_t got = ::read(fd, &byte, 1);
     if (g_deferred.waiting) {
         u_int value = 42;
-        svc_sendreply_to(g_deferred.xprt, &g_deferred.caller, g_deferred.xid, xdr_proc<xdr_u_int>, &value);
+        svc_sendreply_to(g_deferred.xprt, &g_deferred.caller, &g_deferred.local, g_deferred.xid, xdr_proc<xdr_u_int>, &value);
         g_deferred.waiting = false;
     }
 }
@@ -108,6 +111,21 @@ TEST_F(ServiceExtras, ReplySentAfterTheDispatchReachesTheCaller) {
     EXPECT_EQ(clnt_call(client, 1, xdr_void, nullptr, xdr_proc<xdr_u_int>, &value, timeval{3, 0}), RPC_SUCCESS);
     EXPECT_EQ(value, 42u);
     waker.join();
+    clnt_destroy(client);
+
+    // Asked at another address of this host, the later reply leaves from it.
+    address.sin_addr.s_addr = htonl(0x7F000002);
+    sock = RPC_ANYSOCK;
+    client = clntudp_create(&address, kProg, kVers, timeval{5, 0}, &sock);
+    ASSERT_NE(client, nullptr);
+    std::thread secondWaker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(::write(wake_[1], "x", 1), 1);
+    });
+    value = 0;
+    EXPECT_EQ(clnt_call(client, 1, xdr_void, nullptr, xdr_proc<xdr_u_int>, &value, timeval{3, 0}), RPC_SUCCESS);
+    EXPECT_EQ(value, 42u);
+    secondWaker.join();
     clnt_destroy(client);
 
     // Over TCP there is no later reply: the call says so, the ordinary reply works.

@@ -132,4 +132,21 @@ void SampleNetnsTest::ExpectFailsWithoutPortMapper(const std::string &name, cons
     EXPECT_EQ(ServerErrors(name), line);
 }
 
+void SampleNetnsTest::ExpectErrorBoxEndsOnSignals(const std::string &name, const std::string &line) {
+    ASSERT_EQ(mapperd_.Stop(SIGTERM, 20000), 1);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(name + ", signal " + std::to_string(signal));
+        kvrpc::testing::ChildProcess server;
+        ASSERT_TRUE(StartServer(server, name, true));
+        for (int i = 0; i < 1000 && ServerErrors(name).find(line) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_NE(ServerErrors(name).find(line), std::string::npos) << ServerErrors(name);
+        // The box is shown from the window thread's queue right after the line.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(server.Running());
+        EXPECT_EQ(server.Stop(signal, 10000), 0) << "the error box held the program";
+    }
+}
+
 } // namespace zephrane::rpcsample::testing

@@ -49,6 +49,10 @@ class SampleNetnsTest : public ::testing::Test {
     // Ends the port mapper, starts the server: it reports `line` on standard
     // error and ends with exit code 1.
     void ExpectFailsWithoutPortMapper(const std::string &name, const std::string &line);
+    // Ends the port mapper, starts the server with its window: once `line`
+    // is reported, "Error in running the server" stands over the window;
+    // SIGINT and SIGTERM each still end the program (exit code 0, as Quit).
+    void ExpectErrorBoxEndsOnSignals(const std::string &name, const std::string &line);
 
     std::string TempPath() const { return temp_->path(); }
 

@@ -1,7 +1,7 @@
 // server_host.h - a sample server's thread as its window holds it: started
 // with the window, stopped (unregister, end the loop, join) when the window
-// closes, with SIGINT and SIGTERM closing the window and a failure of the
-// thread shown as a message box on the window thread.
+// closes, with SIGINT and SIGTERM closing the window (and any box over it)
+// and a failure of the thread shown as a message box on the window thread.
 #pragma once
 
 #include <QObject>
@@ -29,6 +29,7 @@ class ServerHost : public QObject {
     void serverFailed(); // emitted on the server thread, delivered queued
 
   private:
+    void EndOnStopSignal();
     void ShowFailure();
 
     QWidget *window_;

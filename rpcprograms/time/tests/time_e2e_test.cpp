@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "multi_address_host.h"
 #include "raw_messages.h"
 #include "sample_fixture.h"
 #include "time_protocol.h"
@@ -45,8 +46,30 @@ TEST_F(TimeEndToEndTest, PingsOverUdpAndTcp) {
     }
 }
 
+TEST_F(TimeEndToEndTest, EveryAddressOfAHostWithSeveralAnswers) {
+    using kvrpc::testing::MultiAddressHost;
+    MultiAddressHost host(*netns_);
+    ASSERT_TRUE(host.ok());
+    StartTimeserver();
+    for (const auto &address : host.addresses()) {
+        SCOPED_TRACE(address.address);
+        for (const std::string transport : {"udp", "tcp"}) {
+            const auto ping =
+                Run(MultiAddressHost::AskedFrom(address, {"rpcinfo", "-T", transport, address.address, "700000", "2"}));
+            EXPECT_EQ(ping.exitCode, 0) << transport << ": " << ping.out << ping.err;
+        }
+        const auto query = Run(MultiAddressHost::AskedFrom(address, {ProgramPath("timeclient"), "--host", address.address}));
+        EXPECT_EQ(query.exitCode, 0) << query.err;
+        EXPECT_EQ(query.out.rfind("Time on " + address.address + " is ", 0), 0u) << query.out;
+    }
+}
+
 TEST_F(TimeEndToEndTest, ServerWithoutPortMapperReportsAndEnds) {
     ExpectFailsWithoutPortMapper("timeserver", "unable to register (TIMEPROG, TIMEVERS, udp).\n");
+}
+
+TEST_F(TimeEndToEndTest, ErrorBoxEndsOnSignals) {
+    ExpectErrorBoxEndsOnSignals("timeserver", "unable to register (TIMEPROG, TIMEVERS, udp).\n");
 }
 
 TEST_F(TimeEndToEndTest, ClientPrintsTheServersUtcTime) {

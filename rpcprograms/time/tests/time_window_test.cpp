@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 #include "qt_test_app.h"
@@ -43,6 +45,24 @@ TEST_F(TimeWindowTest, ServerWindowHasNoQuery) {
     QStringList items;
     for (const QAction *action : window.findChild<QMenuBar *>("TimeMenu")->actions()) items << action->text();
     EXPECT_EQ(items, (QStringList{"&About", "&Exit"}));
+}
+
+TEST_F(TimeWindowTest, ServerAndClientWindowsStandSideBySide) {
+    TimeWindow server(TimeWindow::Role::Server);
+    TimeWindow client(TimeWindow::Role::Client);
+    server.show();
+    client.show();
+    const QRect left = server.frameGeometry();
+    const QRect right = client.frameGeometry();
+    EXPECT_FALSE(left.intersects(right)) << "server " << left.x() << "," << left.y() << " client " << right.x()
+                                         << "," << right.y();
+    EXPECT_LT(left.right(), right.left());
+    EXPECT_EQ(left.top(), right.top());
+    // Together they stand in the middle of the screen (within a window frame).
+    const QRect screen = server.screen()->availableGeometry();
+    EXPECT_LE(std::abs((left.left() + right.right()) / 2 - screen.center().x()), 8);
+    EXPECT_LE(std::abs(left.center().y() - screen.center().y()), 8);
+    EXPECT_TRUE(screen.contains(left.united(right)));
 }
 
 TEST_F(TimeWindowTest, EmptyHostKeepsTheQueryDialogOpen) {

@@ -3,7 +3,7 @@
 # server, used as a person would: timeserver's window serves, timeclient's
 # menu Query opens the query dialog, an empty host keeps it open with "No
 # host specified", a typed host gives the time; Exit on the server
-# unregisters it. Screenshots go to SHOT_DIR.
+# unregisters it; the two windows stand side by side. Screenshots go to SHOT_DIR.
 set -euo pipefail
 bin=$1 shots=$2
 source "$(dirname "$0")/../../sample_support/testing/x11_session.sh"
@@ -14,6 +14,12 @@ shot timeserver
 start_in_ns "$bin/timeclient"
 client=$(window_named "Zephrane Time RPC Sample") || fail "no client window"
 shot timeclient
+
+# Started together, the two windows stand side by side, not one on the other.
+eval "$(in_ns xdotool getwindowgeometry --shell "$server" | sed 's/^/server_/')"
+eval "$(in_ns xdotool getwindowgeometry --shell "$client" | sed 's/^/client_/')"
+((server_X + server_WIDTH <= client_X)) ||
+  fail "the windows overlap: server at x $server_X (width $server_WIDTH), client at x $client_X"
 
 click_in "$client" 28 9 # the menu command Query
 dialog=$(window_named "Query Host") || fail "Query did not open the query dialog"

@@ -34,7 +34,9 @@ TimeWindow::TimeWindow(Role role, QWidget *parent)
     area->setPalette(white);
     setCentralWidget(area);
     setFixedSize(rpcsample::DialogBaseUnitsSize(this, 50, 16));
-    rpcsample::CenterOnScreen(this);
+    // The server and the client are often started together: the server
+    // left of the middle, the client right of it, never one on the other.
+    rpcsample::PlaceBesideCenter(this, role == Role::Server ? rpcsample::Side::Left : rpcsample::Side::Right);
 }
 
 void TimeWindow::ShowAbout() {
