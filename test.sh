@@ -3,7 +3,7 @@
 # UBSan in build-test/ and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZEPHRANE_SANITIZE=ON -DZEPHRANE_WERROR=ON -DZEPHRANE_TESTS=ON >/dev/null
 cmake --build build-test -j"$(nproc)"

@@ -15,7 +15,7 @@ function(zephrane_add_decoder name)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE qmx_decoder_common)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
-  install(TARGETS ${name} LIBRARY DESTINATION lib/zephrane)
+  install(TARGETS ${name} LIBRARY DESTINATION lib/zephrane COMPONENT tools)
 endfunction()
 
 # zephrane_add_test(NAME source... [LIBS lib...] [TIMEOUT seconds]): a

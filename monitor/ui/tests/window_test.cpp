@@ -396,6 +396,16 @@ TEST_F(WindowTest, SaveAsAndOpenRoundTripThroughRealFiles) {
     EXPECT_FALSE(menu(kCmdPrint)->isEnabled());
 }
 
+// A file named on the command line (a file manager opening a .qmx) opens
+// as File, Open would, without a dialog.
+TEST_F(WindowTest, OpenFileShowsTheNamedFileWithoutADialog) {
+    Start();
+    window_->OpenFile(kDemo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model()->rowCount() == demoFrames_; }, 20000)) << model()->rowCount();
+    EXPECT_EQ(window_->windowTitle(), "Zephrane Network Monitor - [demo.qmx]");
+    EXPECT_TRUE(menu(kCmdPrint)->isEnabled());
+}
+
 TEST_F(WindowTest, TheRowLimitKeepsTheNewestFramesWhileCapturingToScreen) {
     ASSERT_EQ(reg::RegWriteDword(kQmxKey, "MaxScreenRows", 10), 0);
     Start();

@@ -14,7 +14,7 @@ out=$("$mapperd" --help) || fail "--help failed"
 [[ $out == Usage:* ]] || fail "--help says '$out'"
 out=$("$mapperd" --port 112 2>&1); status=$?
 [[ $status -eq 2 ]] || fail "an unknown option: exit status $status, not 2 (a usage error)"
-[[ $out == *"takes no argument"*Usage:* ]] || fail "an unknown option: '$out'"
+[[ $out == *"takes no argument but --system-service"*Usage:* ]] || fail "an unknown option: '$out'"
 
 [[ $(id -u) -eq 0 ]] || { echo "SKIP: the port 111 cases need root (network namespace)"; exit 77; }
 command -v unshare >/dev/null && command -v setpriv >/dev/null || { echo "SKIP: unshare/setpriv missing"; exit 77; }
