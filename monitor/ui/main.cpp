@@ -21,11 +21,12 @@
 namespace {
 
 constexpr const char *kUsage =
-    "Usage: qmx [OPTION]\n"
+    "Usage: qmx [OPTION | FILE]\n"
     "The Zephrane network monitor: captures Ethernet frames through the capture\n"
     "service, decodes them layer by layer and shows them as a tree over a hex dump;\n"
     "saves and reopens capture files (.qmx).\n"
     "\n"
+    "  FILE        open the capture file FILE, as File, Open does\n"
     "  --help      show this text and exit\n"
     "  --version   show the version and exit\n"
     "\n"
@@ -58,7 +59,9 @@ int main(int argc, char **argv) {
         return zephrane::PrintVersion("qmx");
     }
     if (argc == 4 && std::strcmp(argv[1], "--fault-box") == 0) return ShowFaultBox(argc, argv, argv[2], argv[3]);
-    if (argc >= 2) {
+    // One word that is no option: a capture file to open.
+    const char *file = argc == 2 && argv[1][0] != '-' ? argv[1] : nullptr;
+    if (argc >= 2 && file == nullptr) {
         std::fprintf(stderr, "qmx: unknown option %s\nTry 'qmx --help'.\n", zephrane::terminal::Escaped(argv[1]).c_str());
         return 2;
     }
@@ -69,6 +72,7 @@ int main(int argc, char **argv) {
     const auto outcome = instance.Claim(&problem);
     if (outcome == qmx::ui::SingleInstance::Outcome::OtherRaised) {
         if (!problem.empty()) std::fprintf(stderr, "qmx: %s\n", problem.c_str());
+        if (file != nullptr) std::fprintf(stderr, "qmx: runs already; open %s there with File, Open\n", file);
         return 0;
     }
     if (outcome == qmx::ui::SingleInstance::Outcome::Unavailable) {
@@ -95,6 +99,7 @@ int main(int argc, char **argv) {
     }
     new zephrane::qtui::StopSignalBridge(stopSignals, &window,
                                          [&window] { window.Command(qmx::kCmdExit, qmx::ui::CommandSource::Menu); });
+    if (file != nullptr) window.OpenFile(file);
     const int result = app->exec();
     window.Shutdown();
     return result;

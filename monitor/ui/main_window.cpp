@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QToolBar>
 #include <cstring>
+#include <utility>
 
 #include "about_dialog.h"
 #include "adapter_dialog.h"
@@ -301,9 +302,25 @@ bool MainWindow::ShiftHeld() {
     return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
 }
 
-bool MainWindow::ChooseFileToOpen(std::string *path) { return RunFileDialog(false, path); }
+bool MainWindow::ChooseFileToOpen(std::string *path) {
+    if (!fileToOpen_.empty()) {
+        *path = std::exchange(fileToOpen_, std::string());
+        return true;
+    }
+    if (options_.fileChoices != nullptr) return options_.fileChoices->ChooseFileToOpen(path);
+    return RunFileDialog(false, path);
+}
 
-bool MainWindow::ChooseFileToSave(std::string *path) { return RunFileDialog(true, path); }
+void MainWindow::OpenFile(const std::string &path) {
+    fileToOpen_ = path;
+    Command(kCmdOpen, CommandSource::Menu);
+    fileToOpen_.clear();
+}
+
+bool MainWindow::ChooseFileToSave(std::string *path) {
+    if (options_.fileChoices != nullptr) return options_.fileChoices->ChooseFileToSave(path);
+    return RunFileDialog(true, path);
+}
 
 bool MainWindow::RunFileDialog(bool save, std::string *path) {
     QFileDialog dialog(this, save ? "Save As" : "Open", QString(), kFileFilter);

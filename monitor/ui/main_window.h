@@ -31,6 +31,9 @@ class PacketWindow;
 struct MonitorOptions {
     std::string version;                            // "1.0.0.N" of the build
     std::string workingFile = kWorkingCaptureFile;  // the capture commands' file
+    // Answers Open and Save As instead of the window's own file dialogs
+    // (tests script the choices through it); nullptr: the dialogs.
+    FileDialogPort *fileChoices = nullptr;
 };
 
 class MainWindow : public QMainWindow,
@@ -55,6 +58,9 @@ public:
 
     // A menu item, accelerator or toolbar button was chosen.
     void Command(int id, CommandSource source);
+    // File, Open with path as the file chosen (a file named on the command
+    // line, as a desktop's file manager starts qmx for a .qmx file).
+    void OpenFile(const std::string &path);
 
     // CaptionPort, CommandStatePort
     void SetCaption(const char *text) override;
@@ -108,6 +114,8 @@ private:
     void RestorePlacement();
     // The open (or, with save, the save) dialog of capture files.
     bool RunFileDialog(bool save, std::string *path);
+    // The answer of the next Open dialog, given by OpenFile instead of a person.
+    std::string fileToOpen_;
     void WatchCaptureService();
     void Step(const char *name) { startupSteps_.emplace_back(name); }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "command_table.h"
+#include "echo_helper.h"
 #include "zephrane/version.h"
 
 #ifdef PINGWERK_HAS_WINDOW
@@ -52,6 +53,9 @@ int main(int argc, char **argv) {
         return pingwerk::ListControls(argc, argv);
     }
 #endif
+    if (pingwerk::cli::IsEchoForm(words[0])) {
+        pingwerk::cli::HandOverToEchoHelper(argv);
+    }
     for (const pingwerk::cli::Command &command : pingwerk::cli::Commands()) {
         if (std::strcmp(words[0], command.option) == 0) {
             return command.run(words.subspan(1));

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "sniffer/runtime_paths.h"
@@ -30,7 +31,20 @@ constexpr int kStopLimitMs = 5000;
 // The descriptor number on which the service finds the ready pipe.
 constexpr int kReadyFdInService = 3;
 
+constexpr const char *kReplayOnlyProgram = "../libexec/zephrane/snifferd";
+
 bool IsExecutable(const std::string &path) { return ::access(path.c_str(), X_OK) == 0; }
+
+// snifferd in dir for this user: the service itself, else its replay-only
+// copy when the service is there but not this user's to run.
+std::optional<Service::Program> ProgramIn(const std::string &dir) {
+    const std::string service = dir + "/" + kProgramName;
+    if (IsExecutable(service)) return Service::Program{service, false};
+    if (errno != EACCES) return std::nullopt;
+    const std::string replay = dir + "/" + kReplayOnlyProgram;
+    if (IsExecutable(replay)) return Service::Program{replay, true};
+    return std::nullopt;
+}
 
 std::string ProgramDirectory() {
     char path[PATH_MAX];
@@ -57,21 +71,22 @@ void SendSignal(int pidfd, int signal) { ::syscall(SYS_pidfd_send_signal, pidfd,
 
 } // namespace
 
-std::string Service::FindProgram() {
+Service::Program Service::FindProgram() {
     std::string beside = ProgramDirectory();
-    if (!beside.empty() && IsExecutable(beside + "/" + kProgramName)) return beside + "/" + kProgramName;
+    if (!beside.empty()) {
+        if (auto found = ProgramIn(beside)) return *found;
+    }
     const char *path = std::getenv("PATH");
-    if (path == nullptr) return "";
+    if (path == nullptr) return {};
     std::string_view rest(path);
     while (!rest.empty()) {
         size_t colon = rest.find(':');
         std::string_view dir = rest.substr(0, colon);
         rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
         if (dir.empty() || dir.front() != '/') continue; // a relative entry would depend on the working directory
-        std::string candidate = std::string(dir) + "/" + kProgramName;
-        if (IsExecutable(candidate)) return candidate;
+        if (auto found = ProgramIn(std::string(dir))) return *found;
     }
-    return "";
+    return {};
 }
 
 bool Service::Running(std::string_view driverName) { return sniffer::ServiceRunning(driverName); }
@@ -79,8 +94,9 @@ bool Service::Running(std::string_view driverName) { return sniffer::ServiceRunn
 Service::StartResult Service::Start(std::string_view driverName) {
     if (!sniffer::IsValidDriverName(driverName)) return StartResult::Failed;
     if (Running(driverName)) return StartResult::AlreadyRunning;
-    const std::string program = FindProgram();
-    if (program.empty()) return StartResult::NotFound;
+    const Program found = FindProgram();
+    if (found.path.empty()) return StartResult::NotFound;
+    const std::string &program = found.path;
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return StartResult::Failed;
@@ -111,8 +127,13 @@ Service::StartResult Service::Start(std::string_view driverName) {
 
     const std::string name(driverName);
     const std::string readyFd = std::to_string(kReadyFdInService);
-    char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>("--name"), const_cast<char *>(name.c_str()),
-                    const_cast<char *>("--ready-fd"), const_cast<char *>(readyFd.c_str()), nullptr};
+    char *argv[] = {const_cast<char *>(program.c_str()),
+                    const_cast<char *>("--name"),
+                    const_cast<char *>(name.c_str()),
+                    const_cast<char *>("--ready-fd"),
+                    const_cast<char *>(readyFd.c_str()),
+                    found.replayOnly ? const_cast<char *>("--replay-only") : nullptr,
+                    nullptr};
     pid_t pid = 0;
     int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

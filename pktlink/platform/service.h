@@ -33,9 +33,16 @@ public:
     void Stop();
     bool started() const { return pid_ > 0; }
 
+    struct Program {
+        std::string path; // empty when there is none
+        bool replayOnly = false;
+    };
     // The program a start runs: snifferd in the running program's
-    // directory, else the first on PATH; empty when there is none.
-    static std::string FindProgram();
+    // directory, else the first on PATH. A snifferd there that this user
+    // may not run (the package gives it to the capture group alone) yields
+    // the unprivileged copy beside it, ../libexec/zephrane/snifferd, which
+    // serves replay adapters only.
+    static Program FindProgram();
 
 private:
     pid_t pid_ = 0;

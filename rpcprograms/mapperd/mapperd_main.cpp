@@ -1,7 +1,10 @@
 // mapperd_main.cpp - the port mapper service: start-up in order, the service
 // loop, and the end. Every failure ends the program with exit code 1, and so
 // does the end of the loop (idle shutdown, or SIGTERM/SIGINT from outside);
-// a port 111 that cannot be bound is also explained on standard error.
+// a port 111 that cannot be bound is also explained on standard error. As
+// the machine's port mapper (--system-service, the systemd unit) it never
+// ends by itself, and an end asked for from outside is a success: a service
+// manager then tells a real failure from a stop, and restarts on the first.
 #include <arpa/inet.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -24,9 +27,11 @@ namespace {
 
 constexpr int kExitCode = 1;
 constexpr int kUsageExitCode = 2; // an argument it does not take
+constexpr int kStoppedExitCode = 0;
+constexpr const char *kSystemServiceOption = "--system-service";
 
 const char kUsage[] =
-    "Usage: mapperd [--help | --version]\n"
+    "Usage: mapperd [--system-service | --help | --version]\n"
     "The ONC RPC port mapper (program 100000, version 2) on UDP and TCP port 111.\n"
     "Serves until SIGTERM or SIGINT, or until it has been idle with no program\n"
     "registered for the delay ShutDown under\n"
@@ -34,7 +39,10 @@ const char kUsage[] =
     "0 never). Port 111 needs root or CAP_NET_BIND_SERVICE, and must be free:\n"
     "another port mapper (rpcbind) cannot serve beside it.\n"
     "Exit status: 1 when it ends, whether it served or could not start; 2 for an\n"
-    "argument it does not take.\n";
+    "argument it does not take.\n"
+    "--system-service: as the machine's port mapper (the systemd unit): no idle\n"
+    "end whatever ShutDown says, and status 0 after SIGTERM or SIGINT; 1 still\n"
+    "means it could not start or serve.\n";
 
 // Owns a socket until a transport takes it.
 struct SocketHolder {
@@ -96,7 +104,8 @@ bool InstallSignalHandlers() {
            ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
 }
 
-int Run() {
+// systemService: no idle end, and an end of the loop counts as a stop.
+int Run(bool systemService) {
     // 1. The "started" file: a stale one would tell clients we serve already.
     // A folder we may not use is the one failure that says why: nothing else
     // would tell the user what to change.
@@ -156,21 +165,23 @@ int Run() {
     kvrpc::svc_setlimits(&limits);
 
     // 5. The idle delay and, unless it is 0, the idle shutdown thread.
-    const uint32_t delay = ReadShutDownDelay();
+    const uint32_t delay = systemService ? 0 : ReadShutDownDelay();
     if (delay != 0) {
         service.idle = std::make_unique<IdleShutdown>(std::chrono::seconds(delay), EndLoopFromIdleThread);
     }
 
     // 6. Serve: the started file tells clients we do.
+    bool served = false;
     if (InstallSignalHandlers() && started.Create()) {
         kvrpc::svc_run_ex(kvrpc::SVC_RUN_THREADED);
+        served = true;
     }
     // 7. The end: no more "started" (the file goes with `started`), everything released.
     service.idle.reset();
     kvrpc::svc_destroy(tcp);
     kvrpc::svc_destroy(service.udp);
     InstallService(nullptr);
-    return kExitCode;
+    return served && systemService ? kStoppedExitCode : kExitCode;
 }
 
 } // namespace
@@ -180,12 +191,14 @@ int main(int argc, char **argv) {
     if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "mapperd", mapperd::kUsage); status >= 0) {
         return status;
     }
-    if (argc > 1) {
-        std::fprintf(stderr, "mapperd: takes no argument but --help or --version\n%s", mapperd::kUsage);
+    const bool systemService = argc == 2 && std::strcmp(argv[1], mapperd::kSystemServiceOption) == 0;
+    if (argc > 2 || (argc == 2 && !systemService)) {
+        std::fprintf(stderr, "mapperd: takes no argument but --system-service, --help or --version\n%s",
+                     mapperd::kUsage);
         return mapperd::kUsageExitCode;
     }
     try {
-        return mapperd::Run();
+        return mapperd::Run(systemService);
     } catch (...) {
         // No memory or no thread for the idle shutdown: a start-up failure like any other.
         return mapperd::kExitCode;

@@ -129,6 +129,9 @@ int ClientSession::Bind(Message &request) {
     std::string problem;
     if (auto replay = FindReplayAdapter(adapter)) {
         binding->source = ReplaySource::Open(*replay, ReplayFast(), clock, &error, &problem);
+    } else if (IsCaptureInterface(adapter) && settings_.replayOnly) {
+        error = EPERM;
+        problem = LiveCaptureRefusal(adapter);
     } else if (IsCaptureInterface(adapter)) {
         binding->source = PacketSource::Open(adapter, filter_, clock, &error, &problem);
     } else {

@@ -8,8 +8,10 @@
 #include <linux/if_packet.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "sniffer/adapter_list.h"
@@ -29,8 +31,10 @@ constexpr uint32_t kBlockTimeoutMs = 4;
 
 std::string CapabilityHint(int error) {
     if (error != EPERM && error != EACCES) return "";
-    return "; snifferd needs the CAP_NET_RAW capability to capture "
-           "(grant it as root with scripts/grant-capture.sh, see docs/sniffer.md)";
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string program = n > 0 ? std::string(self, static_cast<size_t>(n)) : "snifferd";
+    return "; snifferd needs the CAP_NET_RAW capability to capture (as root: setcap cap_net_raw+ep " + program + ")";
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace sniffer {
 namespace {
 
 const char kUsage[] =
-    "usage: snifferd [--name NAME] [--ring-size BYTES] [--ready-fd FD]\n"
+    "usage: snifferd [--name NAME] [--ring-size BYTES] [--ready-fd FD] [--replay-only]\n"
     "The capture service of the Zephrane tools. pktlink starts it when a program\n"
     "connects to the capture driver NAME (default Sniffer) and stops it when the\n"
     "program disconnects; it serves one client, on the socket NAME.sock in\n"
@@ -24,9 +24,11 @@ const char kUsage[] =
     "  --ring-size BYTES  size of each bind's frame ring (65536 to 1073741824;\n"
     "                     default: the registry value RingSize, else 16 MiB)\n"
     "  --ready-fd FD      write one byte to FD once the socket listens\n"
+    "  --replay-only      serve replay adapters and refuse kernel interfaces\n"
     "  --help, --version  this text, the version\n"
-    "Capturing a kernel interface needs CAP_NET_RAW (scripts/grant-capture.sh);\n"
-    "replay adapters need no privilege.\n";
+    "Capturing a kernel interface needs CAP_NET_RAW on this program (as root:\n"
+    "setcap cap_net_raw+ep PROGRAM; the Debian package gives it to the members of\n"
+    "the group " ZEPHRANE_CAPTURE_GROUP "). Replay adapters need no privilege.\n";
 
 bool ParseNumber(const char *text, unsigned long long *out) {
     if (text == nullptr || *text == '\0') return false;
@@ -75,6 +77,9 @@ int ParseServiceSettings(int argc, char **argv, ServiceSettings *settings, int *
             settings->ringSize = static_cast<uint32_t>(number);
         } else if (std::strcmp(arg, "--ready-fd") == 0 && ParseNumber(value, &number) && number <= 65535) {
             settings->readyFd = static_cast<int>(number);
+        } else if (std::strcmp(arg, "--replay-only") == 0) {
+            settings->replayOnly = true;
+            continue; // takes no value
         } else {
             Say("bad argument %s", arg);
             std::fputs(kUsage, stderr);
@@ -84,6 +89,12 @@ int ParseServiceSettings(int argc, char **argv, ServiceSettings *settings, int *
         ++i;
     }
     return 0;
+}
+
+std::string LiveCaptureRefusal(const std::string &interface) {
+    return "cannot capture on " + interface + ": live capture needs membership of the group " ZEPHRANE_CAPTURE_GROUP
+           "; an administrator adds you with \"usermod -a -G " ZEPHRANE_CAPTURE_GROUP
+           " USER\", and it counts from your next login (replay adapters and capture files need no membership)";
 }
 
 } // namespace sniffer

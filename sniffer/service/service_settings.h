@@ -15,6 +15,9 @@ struct ServiceSettings {
     uint32_t ringSize = 16u << 20;
     // A pipe to write one byte to once the socket listens; -1 for none.
     int readyFd = -1;
+    // Serves replay adapters only: the copy of the service that anyone may
+    // run, started for users who may not run the one that captures live.
+    bool replayOnly = false;
 };
 
 inline constexpr uint32_t kMinRingSize = 64u << 10;
@@ -25,5 +28,9 @@ inline constexpr const char *kRingSizeValue = "RingSize";
 // after printing the usage or an error (to stdout for --help, else stderr),
 // with *exitCode the code to exit with.
 int ParseServiceSettings(int argc, char **argv, ServiceSettings *settings, int *exitCode);
+
+// Why a live capture on interface is refused to a user outside the capture
+// group, and how to get in.
+std::string LiveCaptureRefusal(const std::string &interface);
 
 } // namespace sniffer

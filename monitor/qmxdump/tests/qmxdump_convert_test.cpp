@@ -185,7 +185,7 @@ TEST_F(ConvertTest, UnwritableOutputFailsAndLeavesNothing) {
 }
 
 // The sample converted to pcap opens in the standard capture tools. They
-// come with scripts/packages.txt.
+// come with scripts/packages-test.txt.
 TEST_F(ConvertTest, StandardToolsReadTheWrittenPcap) {
     Outcome o = RunQmxdump(registry_, {"--write-pcap", back_, testing::Sample("demo.qmx")});
     ASSERT_EQ(o.status, 0) << o.err;

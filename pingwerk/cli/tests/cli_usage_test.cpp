@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "netns_fixture.h"
+#include "netns_lab.h"
 
 namespace {
 
-using kvrpc::testing::RunCommand;
+using zephrane::testing::RunCommand;
 
 int Pingwerk(const std::vector<std::string> &args, std::string *output) {
     std::vector<std::string> argv{PINGWERK_PATH};

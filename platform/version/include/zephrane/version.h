@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zephrane/version_text.h"
+
 namespace zephrane {
 
 inline constexpr const char kVersionText[] = ZEPHRANE_VERSION_TEXT;
