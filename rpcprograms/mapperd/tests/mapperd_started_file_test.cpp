@@ -1,6 +1,7 @@
 // mapperd_started_file_test.cpp - the "started" file when mapperd runs as
 // root in a folder someone else may control: links planted at the file or
-// the folder, a folder of another user or writable by others, the fallback
+// the folder, a folder of another user or writable by others, another
+// user's runtime folder (root uses /run/zephrane instead), the fallback
 // /run/zephrane for a user without XDG_RUNTIME_DIR, and a file replaced
 // while mapperd serves. Each case runs in a private mount namespace with a
 // tmpfs on /run, so the machine's /run is never touched.
@@ -56,10 +57,11 @@ TEST_F(MapperdTest, StartedFileIsNeverMadeThroughAnotherUsersFolderOrALink) {
          false, "owned by another user", "none"},
         {"the folder writable by others", "mkdir -m 1777 /run/zephrane", asRoot, "", false, "writable by others",
          "none"},
+        // Root keeps out of it and serves from /run/zephrane.
         {"another user's runtime folder (su, sudo -E)",
          "mkdir -p -m 700 /run/user/65534/zephrane; chown -R 65534 /run/user/65534; "
          "ln -s /run/victim/file /run/user/65534/zephrane/pmapstarted",
-         otherUsersFolder, "", false, "owned by another user", "none"},
+         otherUsersFolder, "", true, "", "none"},
         {"a user without XDG_RUNTIME_DIR", "", "env -u XDG_RUNTIME_DIR setpriv --reuid=65534 --regid=65534 --clear-groups",
          "", false, "/run/zephrane belongs to root", "none"},
         {"the file replaced by a link while it serves", "", asRoot, "rm $F; ln -s /run/victim/file $F", true, "",
