@@ -77,10 +77,20 @@ int CaptureRecordWriter::Create(const char *name, const CaptureStartTime &start,
     return OpenLocked(name, start, error);
 }
 
+int CaptureRecordWriter::Create(int fd, const CaptureStartTime &start, int *error) {
+    std::lock_guard<std::mutex> guard(lock_);
+    CloseLocked();
+    return StartLocked(fd, start, error);
+}
+
 int CaptureRecordWriter::OpenLocked(const char *name, const CaptureStartTime &start, int *error) {
     // Other processes (and the monitor's own file view) may read the file
     // while it is written.
-    fd_ = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return StartLocked(open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), start, error);
+}
+
+int CaptureRecordWriter::StartLocked(int fd, const CaptureStartTime &start, int *error) {
+    fd_ = fd;
     if (fd_ >= 0) {
         uint8_t header[kCaptureHeaderSize];
         EncodeCaptureHeader(start, header);

@@ -35,11 +35,16 @@ int CaptureFileWriter::CreateCaptureFile(const char *name) {
 }
 
 int CaptureFileWriter::CreateCaptureFile(const char *name, const CaptureStartTime &start) {
-    Close();
     // Other processes may open the file for reading while it is written.
     // "-" is standard output, for pipes.
-    fd_ = std::strcmp(name, "-") == 0 ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
-                                      : open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return CreateCaptureFile(std::strcmp(name, "-") == 0 ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                                        : open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
+                             start);
+}
+
+int CaptureFileWriter::CreateCaptureFile(int fd, const CaptureStartTime &start) {
+    Close();
+    fd_ = fd;
     if (fd_ < 0) return 0;
     uint8_t header[kCaptureHeaderSize];
     EncodeCaptureHeader(start, header);

@@ -63,8 +63,7 @@ int PcapWriter::Create(const char *path, PcapFlavor flavor) {
     Close();
     failed_ = false;
     flavor_ = flavor;
-    fd_ = std::strcmp(path, "-") == 0 ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
-                                      : open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = output_.Open(path);
     if (fd_ < 0) return 0;
     if (flavor_ == PcapFlavor::Pcap) {
         PcapFileHeader header{kPcapMagicMicro, 2, 4, 0, 0, kPcapSnapLength, kPcapLinkEthernet};
@@ -132,7 +131,18 @@ int PcapWriter::Close() {
     Flush();
     if (close(fd_) != 0) failed_ = true;
     fd_ = -1;
+    // A file that lost bytes may end inside a record: it never takes the
+    // place of what stood there.
+    if (failed_) output_.Abandon();
+    else if (!output_.Commit()) failed_ = true;
     return failed_ ? 0 : 1;
+}
+
+void PcapWriter::Discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    used_ = 0;
+    output_.Abandon();
 }
 
 } // namespace qmx

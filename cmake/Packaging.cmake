@@ -212,7 +212,7 @@ if(ZEPHRANE_TESTS)
   set_tests_properties(grant_capture_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   add_test(NAME package_on_this_system_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/package_on_this_system_test.sh
     ${CMAKE_BINARY_DIR} ${ZEPHRANE_SOURCE_DIR})
-  set_tests_properties(package_on_this_system_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  set_tests_properties(package_on_this_system_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 150
     RESOURCE_LOCK zephrane_cpack)
   # Two release builds of the whole suite, four jobs each.
   add_test(NAME default_generator_build_test COMMAND ${ZEPHRANE_SOURCE_DIR}/packaging/tests/default_generator_build_test.sh

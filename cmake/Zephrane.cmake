@@ -18,17 +18,27 @@ function(zephrane_add_decoder name)
   install(TARGETS ${name} LIBRARY DESTINATION lib/zephrane COMPONENT tools)
 endfunction()
 
-# zephrane_add_test(NAME source... [LIBS lib...]): a GoogleTest program run by CTest.
+# zephrane_add_test(NAME source... [LIBS lib...] [TIMEOUT seconds]): a
+# GoogleTest program run by CTest, each case a test of its own. A case ends
+# after TIMEOUT seconds (default 60), so that a hang costs a minute; only a
+# program whose cases wait out real timers longer than that names its own.
+# The CTest names leave out gtest's "# GetParam() = ..." remark: it made
+# names of a few hundred characters, some with addresses that change from
+# build to build.
 function(zephrane_add_test name)
   if(NOT ZEPHRANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZEPHRANE_BUILD_DIR=${CMAKE_BINARY_DIR};ZEPHRANE_SOURCE_DIR=${ZEPHRANE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "ZEPHRANE_BUILD_DIR=${CMAKE_BINARY_DIR};ZEPHRANE_SOURCE_DIR=${ZEPHRANE_SOURCE_DIR}")
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DecodersReg.cmake)
@@ -56,10 +66,11 @@ function(zephrane_write_decoders_reg)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/share/zephrane/decoders.reg CONTENT "${text}")
 endfunction()
 
-# zephrane_x_server_test(NAME): a test that starts an X server (Xvfb) runs
-# while no other such test does. X servers in different network namespaces
-# can take the same display number and remove each other's socket and lock
-# files in /tmp, after which a client reaches the wrong server or none.
+# zephrane_x_server_test(NAME): a test that drives windows on an X server of
+# its own (Xvfb, through testsupport/x_session.sh), labelled x_server so that
+# `ctest -L x_server` picks them. They may run at the same time: each server
+# takes a display number no other can (-displayfd and the lock files), and a
+# server inside a network namespace gets a socket folder of its own.
 function(zephrane_x_server_test name)
-  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_server)
+  set_tests_properties(${name} PROPERTIES LABELS x_server)
 endfunction()

@@ -101,6 +101,10 @@ public:
     // file (errno tells why).
     int CreateCaptureFile(const char *name);
     int CreateCaptureFile(const char *name, const CaptureStartTime &start);
+    // The same on a descriptor open for writing, which the writer then owns
+    // (an output opened through zephrane/output_file.h). -1 fails as a name
+    // that cannot be created does, with errno kept.
+    int CreateCaptureFile(int fd, const CaptureStartTime &start);
 
     // Appends one record: sequence, timestamp and length as one write each,
     // then the frame bytes. 1 on success, 0 when a write failed.

@@ -62,6 +62,9 @@ public:
     // success; 0 leaves no file open, with the errno value in *error.
     int Create(const char *name, int *error = nullptr);
     int Create(const char *name, const CaptureStartTime &start, int *error = nullptr);
+    // The same on a descriptor already open for writing, which the writer
+    // then owns (an output opened through zephrane/output_file.h).
+    int Create(int fd, const CaptureStartTime &start, int *error = nullptr);
 
     // Appends one record (all of the frame's bytes). 1 when it is taken,
     // 0 when no file is open or the file has failed. No allocation.
@@ -80,6 +83,7 @@ public:
 
 private:
     int OpenLocked(const char *name, const CaptureStartTime &start, int *error);
+    int StartLocked(int fd, const CaptureStartTime &start, int *error);
     int FlushLocked();
     void CloseLocked();
     void Fail(WriterFault fault, int error);

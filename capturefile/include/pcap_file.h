@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "zephrane/output_file.h"
+
 namespace qmx {
 
 inline constexpr uint32_t kPcapMagicMicro = 0xA1B2C3D4;
@@ -70,8 +72,9 @@ public:
     PcapWriter(const PcapWriter &) = delete;
     PcapWriter &operator=(const PcapWriter &) = delete;
 
-    // Creates (or truncates) the file and writes the file header; "-" is
-    // standard output. 1 on success, 0 otherwise (errno tells why).
+    // Creates the file and writes the file header; "-" is standard output.
+    // A regular file is written beside its name and takes that name on Close
+    // (zephrane/output_file.h). 1 on success, 0 otherwise (errno tells why).
     int Create(const char *path, PcapFlavor flavor = PcapFlavor::Pcap);
     // Appends one frame; seconds are clamped to what pcap holds (0 to
     // 2^32-1). 1 on success, 0 once any write has failed.
@@ -79,13 +82,19 @@ public:
                    uint32_t originalLength);
     // Writes what is buffered; false once any write has failed.
     bool Flush();
-    // Writes what is buffered and closes; 1 when every write succeeded.
+    // Writes what is buffered, closes and puts the file in place; 1 when
+    // every write succeeded. After a failed write the file is dropped and
+    // what stood at its name stays.
     int Close();
+    // Closes and drops what was written; an old file of the name, a device
+    // or a FIFO stays as it was.
+    void Discard();
 
 private:
     bool Put(const void *data, size_t n);
 
     int fd_ = -1;
+    zephrane::OutputFile output_;
     PcapFlavor flavor_ = PcapFlavor::Pcap;
     bool failed_ = false;
     std::vector<uint8_t> buffer_;

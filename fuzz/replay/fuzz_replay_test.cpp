@@ -3,8 +3,9 @@
 // each, as the test suite FUZZ_SUITE (FrameFuzz for the frame target). The
 // test passes when the target neither crashes nor draws a
 // sanitizer report; when it does, the input that did it is written to
-// FUZZ_KIND-failing-input.bin in the working directory, to be replayed by
-// the fuzzer program or added to the corpus.
+// FUZZ_FAILING_INPUT (KIND-failing-input.bin in the build tree, wherever the
+// test runs from), to be replayed by the fuzzer program or added to the
+// corpus.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -61,10 +62,10 @@ const std::vector<uint8_t> *g_input = nullptr;
 void WriteText(const char *text) { [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, text, strlen(text)); }
 
 void ReportFailingInput() {
-    static const char kFile[] = FUZZ_KIND "-failing-input.bin";
+    static const char kFile[] = FUZZ_FAILING_INPUT;
     WriteText("fuzz replay: failing input: ");
     WriteText(g_description);
-    WriteText("; written to " FUZZ_KIND "-failing-input.bin\n");
+    WriteText("; written to " FUZZ_FAILING_INPUT "\n");
     if (g_input == nullptr) return;
     int fd = open(kFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;

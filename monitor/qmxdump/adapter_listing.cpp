@@ -6,13 +6,14 @@
 #include "dump_options.h"
 #include "pktlink.h"
 #include "text_output.h"
+#include "messages.h"
 
 namespace qmx::dump {
 
 int ListAdapters(int outFd, FILE *err) {
     const int handle = NmConnectDriver(PKTLINK_DRIVER_NAME, nullptr, nullptr, nullptr);
     if (handle == 0)
-        std::fprintf(err, "qmxdump: cannot connect to the capture driver: %s; listing the adapters anyway\n",
+        Message(err, "qmxdump: cannot connect to the capture driver: %s; listing the adapters anyway\n",
                      NmErrorText(NmGetLastError()));
     // pktlink serves one connection and ignores the handle, so the list is
     // asked for with it even after a failed connect.
@@ -32,11 +33,11 @@ int ListAdapters(int outFd, FILE *err) {
     NmGetAdapter(handle, ADAPTER_CLOSE, name, description);
     if (handle != 0) NmDisconnectDriver(handle);
     if (!out.Flush()) {
-        std::fprintf(err, "qmxdump: cannot write the output: %s\n", std::strerror(out.error()));
+        Message(err, "qmxdump: cannot write the output: %s\n", std::strerror(out.error()));
         return kExitFile;
     }
     if (listed == 0) {
-        std::fprintf(err, "qmxdump: no capture adapter was found\n");
+        Message(err, "qmxdump: no capture adapter was found\n");
         return kExitFile;
     }
     return kExitOk;

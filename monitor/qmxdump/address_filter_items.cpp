@@ -3,13 +3,14 @@
 
 #include "dump_run.h"
 #include "pktlink.h"
+#include "messages.h"
 
 namespace qmx::dump {
 
 int SendAddressFilter(int handle, const DumpOptions &options, FILE *err) {
     auto send = [&](int kind, const void *value, const char *what) {
         if (NmSetFilter(handle, kind, value) == 1) return true;
-        std::fprintf(err, "qmxdump: the capture driver refused the %s of the address filter: %s\n", what,
+        Message(err, "qmxdump: the capture driver refused the %s of the address filter: %s\n", what,
                      NmErrorText(NmGetLastError()));
         return false;
     };

@@ -7,6 +7,7 @@
 
 #include "dump_run.h"
 #include "shipped_decoders.h"
+#include "messages.h"
 
 namespace qmx::dump {
 
@@ -28,10 +29,10 @@ DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
     : walkStatus_(err), jsonMode_(options.json), switches_(options.switches), out_(outFd) {
     std::string registration;
     if (RegisterShippedDecoders(kMonitorKey, &registration) == ShippedDecoders::Registered)
-        std::fprintf(err, "qmxdump: %s\n", registration.c_str());
+        Message(err, "qmxdump: %s\n", registration.c_str());
     LastStatus status;
     table_.LoadDecoders(kMonitorKey, &status);
-    if (!status.text().empty()) std::fprintf(err, "qmxdump: %s\n", status.text().c_str());
+    if (!status.text().empty()) Message(err, "qmxdump: %s\n", status.text().c_str());
     table_.SetStatusSink(&walkStatus_);
 
     StoreContentFilter(settings_, options.protocol, options.value, options.valueType, options.offset);
@@ -39,7 +40,7 @@ DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
     bool known = false;
     for (int i = 0; i < table_.entryCount() && !known; ++i) known = NamesMatch(table_.entry(i).name, options.protocol);
     if (!known)
-        std::fprintf(err, "qmxdump: no decoder named \"%s\" is registered, so no rows are shown\n",
+        Message(err, "qmxdump: no decoder named \"%s\" is registered, so no rows are shown\n",
                      options.protocol.c_str());
     table_.SetContentFilter(&filter_);
 }
@@ -78,7 +79,7 @@ void DecodedRows::DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestam
 }
 
 int DecodedRows::ReportNoDecoders(FILE *err) {
-    std::fprintf(err, "qmxdump: no decoder could be loaded, so no frame can be decoded; %s\n",
+    Message(err, "qmxdump: no decoder could be loaded, so no frame can be decoded; %s\n",
                  HowToRegisterDecoders().c_str());
     return kExitFile;
 }
@@ -86,7 +87,7 @@ int DecodedRows::ReportNoDecoders(FILE *err) {
 int DecodedRows::Finish(FILE *err) {
     if (replay_) replay_->Finish();
     if (out_.Flush()) return kExitOk;
-    std::fprintf(err, "qmxdump: cannot write the output: %s\n", std::strerror(out_.error()));
+    Message(err, "qmxdump: cannot write the output: %s\n", std::strerror(out_.error()));
     return kExitFile;
 }
 

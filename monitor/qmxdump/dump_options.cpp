@@ -208,7 +208,7 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
             if (!takesValue(&v) || v.empty()) return fail("--write-pcapng takes an output file");
             options->writePcapng = v;
         } else if (arg == "--print-pdf") {
-            if (!takesValue(&v) || v.empty() || v == "-") return fail("--print-pdf takes an output file");
+            if (!takesValue(&v) || v.empty()) return fail("--print-pdf takes an output file");
             options->printPdf = v;
         } else if (arg == "--list-adapters" && noValue()) {
             options->listAdapters = true;

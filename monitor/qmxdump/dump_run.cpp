@@ -18,6 +18,8 @@
 #include "packet_filter.h"
 #include "pdf_listing.h"
 #include "progress_meter.h"
+#include "zephrane/output_file.h"
+#include "messages.h"
 
 namespace qmx::dump {
 
@@ -39,10 +41,10 @@ struct FrameNotes {
     }
     void Report(FILE *err, const char *path) const {
         if (cut > 0)
-            std::fprintf(err, "qmxdump: %s: %llu frame(s) longer than %u bytes were cut to %u (the first is frame %u)\n",
+            Message(err, "qmxdump: %s: %llu frame(s) longer than %u bytes were cut to %u (the first is frame %u)\n",
                          path, static_cast<unsigned long long>(cut), cutTo, cutTo, firstCut);
         if (clamped > 0)
-            std::fprintf(err,
+            Message(err,
                          "qmxdump: %s: %llu frame time(s) lay before the first frame's day or beyond the 49 days "
                          "that millisecond time stamps cover, and were clamped\n",
                          path, static_cast<unsigned long long>(clamped));
@@ -53,6 +55,13 @@ struct FrameNotes {
 bool Chosen(const DumpOptions &options, const PacketFilter &filter, const CaptureFrame &frame) {
     return (!options.framesGiven || (frame.sequence >= options.firstFrame && frame.sequence <= options.lastFrame)) &&
            filter.Matches(frame.data, frame.storedLength);
+}
+
+// A file without any known magic reads as bare capture records; when not
+// even its first record fits, it is no capture at all (a text, say).
+bool NotACapture(const CaptureReader &reader, const PageRead &read) {
+    return reader.format() == CaptureFormat::BareRecords && read.ending == ReadStatus::CutShort &&
+           read.endingOffset == 0;
 }
 
 // Reads the chosen part of the file (the whole file, or one page) and hands
@@ -67,7 +76,7 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
             read = ReadCurrentPage(reader, pager, {});
             if (read.ending == ReadStatus::Error) break;
             if (!pager.Next()) {
-                std::fprintf(err, "qmxdump: %s has no page %d of %u records (its last page is %d)\n", path,
+                Message(err, "qmxdump: %s has no page %d of %u records (its last page is %d)\n", path,
                              options.page, options.rowsPerPage, pager.currentPage());
                 return kExitFile;
             }
@@ -78,16 +87,20 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
         while (read.ending == ReadStatus::Frame) read = ReadCapturePage(reader, read.position, UINT32_MAX, visit);
     }
     if (read.ending == ReadStatus::Error) {
-        std::fprintf(err, "qmxdump: %s: read error: %s\n", path, std::strerror(reader.error()));
+        Message(err, "qmxdump: %s: read error: %s\n", path, std::strerror(reader.error()));
+        return kExitFile;
+    }
+    if (NotACapture(reader, read)) {
+        Message(err, "qmxdump: %s is not a capture file (pcap, pcapng or ours)\n", path);
         return kExitFile;
     }
     std::string notice;
-    while (reader.TakeNotice(&notice)) std::fprintf(err, "qmxdump: %s: %s\n", path, notice.c_str());
+    while (reader.TakeNotice(&notice)) Message(err, "qmxdump: %s: %s\n", path, notice.c_str());
     if (read.ending == ReadStatus::CutShort && reader.damage().empty())
-        std::fprintf(err, "qmxdump: %s: the record at offset %lld is cut short by the end of the file; it was left out\n",
+        Message(err, "qmxdump: %s: the record at offset %lld is cut short by the end of the file; it was left out\n",
                      path, static_cast<long long>(read.endingOffset));
     else if (read.ending == ReadStatus::CutShort)
-        std::fprintf(err, "qmxdump: %s: %s; the rest of the file was left out\n", path, reader.damage().c_str());
+        Message(err, "qmxdump: %s: %s; the rest of the file was left out\n", path, reader.damage().c_str());
     return kExitOk;
 }
 
@@ -128,6 +141,11 @@ int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter 
 
 int PrintToPdf(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd,
                FILE *err) {
+    if (zephrane::SameFile(options.file, options.printPdf)) {
+        Message(err, "qmxdump: %s is the input file; it is not overwritten
+", options.printPdf.c_str());
+        return kExitUsage;
+    }
     DecodedRows rows(options, outFd, err);
     PdfListing listing(rows);
     FrameNotes notes;
@@ -164,7 +182,7 @@ int Convert(CaptureReader &reader, const DumpOptions &options, const PacketFilte
     result = outputs.Close(err);
     if (result != kExitOk) return result;
     notes.Report(err, options.file.c_str());
-    std::fprintf(err, "qmxdump: %llu frame(s) written\n", static_cast<unsigned long long>(outputs.written()));
+    Message(err, "qmxdump: %llu frame(s) written\n", static_cast<unsigned long long>(outputs.written()));
     return kExitOk;
 }
 
@@ -183,7 +201,7 @@ int RunDump(const DumpOptions &options, int outFd, FILE *err) {
     if (options.live()) return RunLive(options, filter, outFd, err);
     CaptureReader reader;
     if (reader.Open(options.file.c_str(), &error) == 0) {
-        std::fprintf(err, "qmxdump: %s\n", error.c_str());
+        Message(err, "qmxdump: %s\n", error.c_str());
         return kExitFile;
     }
     if (!options.printPdf.empty()) return PrintToPdf(reader, options, filter, outFd, err);

@@ -2,26 +2,14 @@
 // file and a pcapng file.
 #include "frame_outputs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "dump_options.h"
+#include "messages.h"
 
 namespace qmx::dump {
-
-namespace {
-
-bool SameFile(const std::string &a, const std::string &b) {
-    // Standard input and standard output are never the same file here.
-    if (a == "-" || b == "-") return false;
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-} // namespace
 
 int FrameOutputs::Open(const std::string &input, const CaptureReader &reader, const std::string &qmxPath,
                        const std::string &pcapPath, const std::string &pcapngPath, FILE *err) {
@@ -30,28 +18,27 @@ int FrameOutputs::Open(const std::string &input, const CaptureReader &reader, co
     for (size_t i = 0; i < 3; ++i) {
         const std::string &out = *outputs[i].second;
         if (out.empty()) continue;
-        if (SameFile(input, out)) {
-            std::fprintf(err, "qmxdump: %s is the input file; it is not overwritten\n", out.c_str());
+        if (zephrane::SameFile(input, out)) {
+            Message(err, "qmxdump: %s is the input file; it is not overwritten\n", out.c_str());
             return kExitUsage;
         }
         for (size_t j = i + 1; j < 3; ++j)
-            if (SameFile(out, *outputs[j].second) || (out == *outputs[j].second)) {
-                std::fprintf(err, "qmxdump: %s and %s name the same file\n", outputs[i].first, outputs[j].first);
+            if (zephrane::SameFile(out, *outputs[j].second) || (out == *outputs[j].second)) {
+                Message(err, "qmxdump: %s and %s name the same file\n", outputs[i].first, outputs[j].first);
                 return kExitUsage;
             }
     }
     midnight_ = reader.midnight();
     if (!qmxPath.empty()) {
-        if (qmx_.CreateCaptureFile(qmxPath.c_str(), reader.startTime()) == 0) {
-            std::fprintf(err, "qmxdump: cannot create %s: %s\n", qmxPath.c_str(), std::strerror(errno));
+        if (qmx_.CreateCaptureFile(qmxOutput_.Open(qmxPath), reader.startTime()) == 0) {
+            Message(err, "qmxdump: cannot create %s: %s\n", qmxPath.c_str(), std::strerror(errno));
             return kExitFile;
         }
-        qmxPath_ = qmxPath;
         qmxOpen_ = true;
     }
     const char *failed = nullptr;
     if (!pcap_.Create(pcapPath, pcapngPath, &failed)) {
-        std::fprintf(err, "qmxdump: cannot create %s: %s\n", failed, std::strerror(errno));
+        Message(err, "qmxdump: cannot create %s: %s\n", failed, std::strerror(errno));
         Discard();
         return kExitFile;
     }
@@ -75,8 +62,14 @@ bool FrameOutputs::Write(const CaptureFrame &frame) {
 }
 
 int FrameOutputs::Close(FILE *err) {
-    bool ok = !failed_;
-    if (qmxOpen_ && qmx_.Close() == 0 && ok) {
+    if (failed_) {
+        // A conversion cut short is no copy of the input: it stays out.
+        Discard();
+        Message(err, "qmxdump: cannot write the output: %s\n", std::strerror(error_));
+        return kExitFile;
+    }
+    bool ok = true;
+    if (qmxOpen_ && (qmx_.Close() == 0 || !qmxOutput_.Commit()) && ok) {
         ok = false;
         error_ = errno;
     }
@@ -89,7 +82,7 @@ int FrameOutputs::Close(FILE *err) {
         qmxOpen_ = false;
         return kExitOk;
     }
-    std::fprintf(err, "qmxdump: cannot write the output: %s\n", std::strerror(error_));
+    Message(err, "qmxdump: cannot write the output: %s\n", std::strerror(error_));
     Discard();
     return kExitFile;
 }
@@ -98,7 +91,7 @@ void FrameOutputs::Discard() {
     // Nothing half-written is left behind to be taken for a whole capture.
     if (qmxOpen_) {
         qmx_.Close();
-        RemovePartialOutput(qmxPath_);
+        qmxOutput_.Abandon();
     }
     pcap_.Discard();
     qmxOpen_ = false;

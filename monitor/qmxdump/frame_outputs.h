@@ -9,6 +9,7 @@
 #include "capture_file.h"
 #include "capture_reader.h"
 #include "pcap_outputs.h"
+#include "zephrane/output_file.h"
 
 namespace qmx::dump {
 
@@ -31,8 +32,8 @@ public:
     uint64_t written() const { return written_; }
 
 private:
-    std::string qmxPath_;
     CaptureFileWriter qmx_;
+    zephrane::OutputFile qmxOutput_; // the name qmx_ writes to
     bool qmxOpen_ = false;
     PcapOutputs pcap_;
     bool failed_ = false;

@@ -21,6 +21,8 @@
 #include "pcap_outputs.h"
 #include "pktlink.h"
 #include "signals/stop_signals.h"
+#include "zephrane/output_file.h"
+#include "messages.h"
 
 namespace qmx::dump {
 
@@ -146,6 +148,7 @@ int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, F
     const char *adapter = options.liveAdapter.c_str();
     std::optional<DecodedRows> rows;
     CaptureRecordWriter file;
+    zephrane::OutputFile fileOutput; // the name of file's output
     PcapOutputs pcap;
     CaptureState state;
     state.filter = &filter;
@@ -166,14 +169,14 @@ int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, F
     auto removeOutputs = [&]() {
         if (state.file != nullptr) {
             file.Close();
-            RemovePartialOutput(options.writeQmx);
+            fileOutput.Abandon();
         }
         pcap.Discard();
     };
 
     const int handle = NmConnectDriver(PKTLINK_DRIVER_NAME, nullptr, CaptureState::OnFrame, &state);
     if (handle == 0) {
-        std::fprintf(err, "qmxdump: cannot connect to the capture driver: %s\n", NmErrorText(NmGetLastError()));
+        Message(err, "qmxdump: cannot connect to the capture driver: %s\n", NmErrorText(NmGetLastError()));
         return kExitFile;
     }
     if (SendAddressFilter(handle, options, err) != kExitOk) {
@@ -201,14 +204,15 @@ int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, F
     state.midnight = LocalMidnight(start);
     if (rows) rows->SetMidnight(state.midnight);
     int createError = 0;
-    if (state.file != nullptr && file.Create(options.writeQmx.c_str(), start, &createError) == 0) {
-        std::fprintf(err, "qmxdump: cannot create %s: %s\n", options.writeQmx.c_str(), std::strerror(createError));
+    if (state.file != nullptr &&
+        file.Create(fileOutput.Open(options.writeQmx), start, &createError) == 0) {
+        Message(err, "qmxdump: cannot create %s: %s\n", options.writeQmx.c_str(), std::strerror(createError));
         NmDisconnectDriver(handle);
         return kExitFile;
     }
     const char *failed = nullptr;
     if (state.pcap != nullptr && !pcap.Create(options.writePcap, options.writePcapng, &failed)) {
-        std::fprintf(err, "qmxdump: cannot create %s: %s\n", failed, std::strerror(errno));
+        Message(err, "qmxdump: cannot create %s: %s\n", failed, std::strerror(errno));
         removeOutputs();
         NmDisconnectDriver(handle);
         return kExitFile;
@@ -221,7 +225,7 @@ int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, F
         bindError = NmGetLastError();
     }
     if (bound != 1) {
-        std::fprintf(err, "qmxdump: cannot capture on %s: %s\n", adapter, NmErrorText(bindError));
+        Message(err, "qmxdump: cannot capture on %s: %s\n", adapter, NmErrorText(bindError));
         NmDisconnectDriver(handle);
         removeOutputs();
         return kExitFile;
@@ -234,7 +238,7 @@ int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, F
         // The unbind gave up waiting for the callback: the reader thread is
         // stuck in it (an output nobody reads) and still uses the state, so
         // nothing of it may be touched or destroyed. What was written stays.
-        std::fprintf(err, "qmxdump: the output has taken nothing for 5 seconds; the capture ends without it\n");
+        Message(err, "qmxdump: the output has taken nothing for 5 seconds; the capture ends without it\n");
         NmDisconnectDriver(handle);
         _exit(kExitFile);
     }
@@ -242,21 +246,28 @@ int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, F
 
     int result = kExitOk;
     if (ending == Ending::ServiceGone) {
-        std::fprintf(err, "qmxdump: the capture service stopped: %s\n", NmErrorText(serviceError));
+        Message(err, "qmxdump: the capture service stopped: %s\n", NmErrorText(serviceError));
         result = kExitFile;
     }
     if (rows) {
         if (rows->Finish(err) != kExitOk) result = kExitFile;
-        std::fprintf(err, "qmxdump: %u frame(s) captured\n", state.taken());
+        Message(err, "qmxdump: %u frame(s) captured\n", state.taken());
         return result;
     }
-    // A failed write keeps the files: the capture file's writer has cut it
-    // back to its last whole record; a pcap output keeps what it wrote.
+    // A failed write keeps the capture file, which its writer has cut back
+    // to its last whole record; a pcap output, which may end inside a
+    // record, is dropped and what stood at its name stays.
     int closeError = 0;
     const char *unclosed = nullptr;
-    if (state.file != nullptr && file.Close() == 0) {
-        closeError = errno;
-        unclosed = options.writeQmx.c_str();
+    if (state.file != nullptr) {
+        // Even after a failure what was captured takes the file's place.
+        const bool closed = file.Close() != 0;
+        const int saved = errno;
+        const bool placed = fileOutput.Commit();
+        if (!closed || !placed) {
+            closeError = closed ? errno : saved;
+            unclosed = options.writeQmx.c_str();
+        }
     }
     if (!pcap.Close(&failed) && unclosed == nullptr) {
         closeError = errno;
@@ -264,14 +275,14 @@ int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, F
     }
     const int writeError = state.writeError();
     if (writeError != 0) {
-        std::fprintf(err, "qmxdump: cannot write %s: %s; the capture ended there\n", state.failedOutput(),
+        Message(err, "qmxdump: cannot write %s: %s; the capture ended there\n", state.failedOutput(),
                      std::strerror(writeError));
         result = kExitFile;
     } else if (unclosed != nullptr) {
-        std::fprintf(err, "qmxdump: cannot write %s: %s\n", unclosed, std::strerror(closeError));
+        Message(err, "qmxdump: cannot write %s: %s\n", unclosed, std::strerror(closeError));
         result = kExitFile;
     }
-    std::fprintf(err, "qmxdump: %u frame(s) written\n", state.taken());
+    Message(err, "qmxdump: %u frame(s) written\n", state.taken());
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "dump_options.h"
 #include "dump_run.h"
 #include "zephrane/version.h"
+#include "messages.h"
 
 int main(int argc, char **argv) {
     using namespace qmx::dump;
@@ -17,7 +18,7 @@ int main(int argc, char **argv) {
     DumpOptions options;
     std::string error;
     if (ParseDumpOptions(args, &options, &error) != kExitOk) {
-        std::fprintf(stderr, "qmxdump: %s\nTry 'qmxdump --help'.\n", error.c_str());
+        Message(stderr, "qmxdump: %s\nTry 'qmxdump --help'.\n", error.c_str());
         return kExitUsage;
     }
     if (options.help) {

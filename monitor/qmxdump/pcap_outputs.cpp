@@ -1,13 +1,7 @@
 // pcap_outputs.cpp - writing frames to the pcap and pcapng outputs.
 #include "pcap_outputs.h"
 
-#include <unistd.h>
-
 namespace qmx::dump {
-
-void RemovePartialOutput(const std::string &path) {
-    if (path != "-") unlink(path.c_str());
-}
 
 bool PcapOutputs::Create(const std::string &pcapPath, const std::string &pcapngPath, const char **failed) {
     const std::string *paths[2] = {&pcapPath, &pcapngPath};
@@ -22,7 +16,7 @@ bool PcapOutputs::Create(const std::string &pcapPath, const std::string &pcapngP
             errno = saved;
             return false;
         }
-        output.open = output.made = true;
+        output.open = true;
     }
     return true;
 }
@@ -58,9 +52,8 @@ bool PcapOutputs::Close(const char **failed) {
 
 void PcapOutputs::Discard() {
     for (Output &output : outputs_) {
-        if (output.open) output.writer.Close();
-        if (output.made) RemovePartialOutput(output.path);
-        output.open = output.made = false;
+        if (output.open) output.writer.Discard();
+        output.open = false;
     }
 }
 

@@ -15,7 +15,7 @@ namespace qmx::dump {
 class PcapOutputs {
 public:
     // Creates the outputs named (an empty name is none). On a failure the
-    // outputs made so far are removed, *failed names the file and errno
+    // outputs made so far are dropped, *failed names the file and errno
     // says why; false.
     bool Create(const std::string &pcapPath, const std::string &pcapngPath, const char **failed);
     bool any() const { return outputs_[0].open || outputs_[1].open; }
@@ -27,8 +27,8 @@ public:
                bool flush, const char **failed);
     // Closes them; false (with *failed and errno) when a close failed.
     bool Close(const char **failed);
-    // Closes them and removes the files, so that nothing half-written
-    // passes for a whole capture.
+    // Closes them and drops what was written, so that nothing half-written
+    // passes for a whole capture; what stood at their names stays.
     void Discard();
 
 private:
@@ -37,12 +37,8 @@ private:
         std::string path;
         PcapWriter writer;
         bool open = false;
-        bool made = false; // created by this run: Discard removes it
     };
-    Output outputs_[2] = {{PcapFlavor::Pcap, {}, {}, false, false}, {PcapFlavor::Pcapng, {}, {}, false, false}};
+    Output outputs_[2] = {{PcapFlavor::Pcap, {}, {}, false}, {PcapFlavor::Pcapng, {}, {}, false}};
 };
-
-// Removes a partial output unless it is standard output.
-void RemovePartialOutput(const std::string &path);
 
 } // namespace qmx::dump

@@ -2,6 +2,7 @@
 #include "pdf_listing.h"
 
 #include "print_pdf.h"
+#include "messages.h"
 
 namespace qmx::dump {
 
@@ -25,15 +26,15 @@ int PdfListing::Write(const DumpOptions &options, FILE *err) {
     const PdfPageSetup setup;
     const PrintLayout layout = LayOutPrint(rows_, frameNumber, range, PdfPrintMetrics(setup));
     if (layout.placements.empty()) {
-        std::fprintf(err, "qmxdump: no rows to print, so %s was not written\n", options.printPdf.c_str());
+        Message(err, "qmxdump: no rows to print, so %s was not written\n", options.printPdf.c_str());
         return kExitFile;
     }
     std::string error;
     if (WritePrintPdf(options.printPdf, layout, setup, &error) != 1) {
-        std::fprintf(err, "qmxdump: cannot write %s\n", error.c_str());
+        Message(err, "qmxdump: cannot write %s: %s\n", options.printPdf.c_str(), error.c_str());
         return kExitFile;
     }
-    std::fprintf(err, "qmxdump: %u page(s) written to %s\n", layout.pages, options.printPdf.c_str());
+    Message(err, "qmxdump: %u page(s) written to %s\n", layout.pages, options.printPdf.c_str());
     return kExitOk;
 }
 

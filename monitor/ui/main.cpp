@@ -16,6 +16,7 @@
 #include "qtui/stop_signal_bridge.h"
 #include "qtui/window_application.h"
 #include "zephrane/version.h"
+#include "zephrane/terminal_text.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char **argv) {
     // One word that is no option: a capture file to open.
     const char *file = argc == 2 && argv[1][0] != '-' ? argv[1] : nullptr;
     if (argc >= 2 && file == nullptr) {
-        std::fprintf(stderr, "qmx: unknown option %s\nTry 'qmx --help'.\n", argv[1]);
+        std::fprintf(stderr, "qmx: unknown option %s\nTry 'qmx --help'.\n", zephrane::terminal::Escaped(argv[1]).c_str());
         return 2;
     }
 
@@ -75,7 +76,8 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (outcome == qmx::ui::SingleInstance::Outcome::Unavailable) {
-        std::fprintf(stderr, "qmx: runs without the single-instance guard: %s\n", problem.c_str());
+        std::fprintf(stderr, "qmx: runs without the single-instance guard: %s\n",
+                     zephrane::terminal::Escaped(problem).c_str());
     }
 
     qmx::ui::InstallFaultGuard();

@@ -307,6 +307,7 @@ bool MainWindow::ChooseFileToOpen(std::string *path) {
         *path = std::exchange(fileToOpen_, std::string());
         return true;
     }
+    if (options_.fileChoices != nullptr) return options_.fileChoices->ChooseFileToOpen(path);
     return RunFileDialog(false, path);
 }
 
@@ -316,7 +317,10 @@ void MainWindow::OpenFile(const std::string &path) {
     fileToOpen_.clear();
 }
 
-bool MainWindow::ChooseFileToSave(std::string *path) { return RunFileDialog(true, path); }
+bool MainWindow::ChooseFileToSave(std::string *path) {
+    if (options_.fileChoices != nullptr) return options_.fileChoices->ChooseFileToSave(path);
+    return RunFileDialog(true, path);
+}
 
 bool MainWindow::RunFileDialog(bool save, std::string *path) {
     QFileDialog dialog(this, save ? "Save As" : "Open", QString(), kFileFilter);

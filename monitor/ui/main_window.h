@@ -31,6 +31,9 @@ class PacketWindow;
 struct MonitorOptions {
     std::string version;                            // "1.0.0.N" of the build
     std::string workingFile = kWorkingCaptureFile;  // the capture commands' file
+    // Answers Open and Save As instead of the window's own file dialogs
+    // (tests script the choices through it); nullptr: the dialogs.
+    FileDialogPort *fileChoices = nullptr;
 };
 
 class MainWindow : public QMainWindow,

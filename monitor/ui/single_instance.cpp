@@ -1,7 +1,6 @@
 // single_instance.cpp - the instance lock and the "come forward" socket.
 #include "single_instance.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -32,12 +31,12 @@ bool FillAddress(const std::string &path, sockaddr_un *address) {
 bool AskToComeForward(const std::string &path) {
     sockaddr_un address;
     if (!FillAddress(path, &address)) return false;
+    zephrane::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd) return false;
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        zephrane::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (!fd) return false;
-        if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-            return ::send(fd.get(), &kRaiseRequest, 1, MSG_NOSIGNAL) == 1;
-        }
+        if (::sendto(fd.get(), &kRaiseRequest, 1, MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&address),
+                     sizeof address) == 1)
+            return true;
         ::usleep(kConnectPauseMs * 1000);
     }
     return false;
@@ -73,9 +72,10 @@ SingleInstance::Outcome SingleInstance::Claim(std::string *problem) {
         *problem = "runtime directory path too long";
         return Outcome::First;
     }
-    zephrane::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd.get(), 4) != 0) {
+    // Requests are datagrams: a peer that connects and sends nothing, as a
+    // stream socket would allow, has nothing to hold the window's thread with.
+    zephrane::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         *problem = "cannot listen for other instances: " + std::string(std::strerror(errno));
         return Outcome::First;
     }
@@ -84,14 +84,14 @@ SingleInstance::Outcome SingleInstance::Claim(std::string *problem) {
 }
 
 bool SingleInstance::TakeRequest() {
-    zephrane::UniqueFd peer(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!peer) return false;
-    // The request is one byte sent right after the connect; a peer that
-    // sends nothing within a moment is not waited for.
-    pollfd ready{peer.get(), POLLIN, 0};
-    if (::poll(&ready, 1, 200) != 1) return false;
-    char request = 0;
-    return ::recv(peer.get(), &request, 1, MSG_DONTWAIT) == 1 && request == kRaiseRequest;
+    // Takes every datagram queued, without waiting: one raise request among
+    // them is enough, and whatever else came is dropped.
+    bool raise = false;
+    char request[16];
+    ssize_t n;
+    while ((n = ::recv(listen_.get(), request, sizeof request, MSG_DONTWAIT)) >= 0)
+        if (n == 1 && request[0] == kRaiseRequest) raise = true;
+    return raise;
 }
 
 } // namespace qmx::ui

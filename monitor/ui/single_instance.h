@@ -1,7 +1,8 @@
 // single_instance.h - one monitor per user: the first instance holds a lock
-// and listens on a Unix socket in the runtime directory; a second start
-// finds the lock taken, asks the first over the socket to come to the
-// front, and ends. Qt-free: the window watches listenFd() for requests.
+// and receives on a Unix datagram socket in the runtime directory; a second
+// start finds the lock taken, sends the first a datagram asking it to come
+// to the front, and ends. Qt-free: the window watches listenFd() for
+// requests, and taking them never waits.
 #pragma once
 
 #include <string>
@@ -27,7 +28,8 @@ public:
     Outcome Claim(std::string *problem);
 
     int listenFd() const { return listen_.get(); }
-    // Accepts one pending request; true when it asked to come forward.
+    // Takes the requests that came, without waiting; true when one asked to
+    // come forward.
     bool TakeRequest();
 
 private:

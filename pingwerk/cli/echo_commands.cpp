@@ -21,6 +21,7 @@
 #include "ping.h"
 #include "trace_page.h"
 #include "terminal_pane.h"
+#include "zephrane/terminal_text.h"
 
 namespace pingwerk::cli {
 namespace {
@@ -72,7 +73,8 @@ class EndOnSignal {
 bool ReadNumberOption(const char *option, const char *word, uint32_t &value) {
     value = ReadUnsignedField(word);
     if (value == 0 && std::strspn(word, " 0") != std::strlen(word)) {
-        std::fprintf(stderr, "pingwerk: %s needs a number, not \"%s\"\n", option, word);
+        std::fprintf(stderr, "pingwerk: %s needs a number, not \"%s\"\n", option,
+                     zephrane::terminal::Escaped(word).c_str());
         return false;
     }
     return true;

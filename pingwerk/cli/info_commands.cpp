@@ -101,9 +101,9 @@ int RunChangeIpCommand(std::span<char *const> args)
     page.ShowProgressIn(progress);
     const int item = ItemOfInterface(page.cards(), args[0]);
     if (item < 0) {
-        std::fprintf(stderr, "pingwerk: no adapter %s; the adapters are:\n", args[0]);
+        std::fprintf(stderr, "pingwerk: no adapter %s; the adapters are:\n", zephrane::terminal::Escaped(args[0]).c_str());
         for (const std::string &card : page.cards())
-            std::fprintf(stderr, "  %s\n", card.c_str());
+            std::fprintf(stderr, "  %s\n", zephrane::terminal::Escaped(card).c_str());
         return 1;
     }
     page.OnCardSelected(item);

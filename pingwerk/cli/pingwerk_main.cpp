@@ -11,6 +11,7 @@
 
 #ifdef PINGWERK_HAS_WINDOW
 #include "window_main.h"
+#include "zephrane/terminal_text.h"
 #endif
 
 namespace {
@@ -60,7 +61,7 @@ int main(int argc, char **argv) {
             return command.run(words.subspan(1));
         }
     }
-    std::fprintf(stderr, "pingwerk: unknown option %s\n", words[0]);
+    std::fprintf(stderr, "pingwerk: unknown option %s\n", zephrane::terminal::Escaped(words[0]).c_str());
     PrintHelp(stderr);
     return pingwerk::cli::kUsageExit;
 }

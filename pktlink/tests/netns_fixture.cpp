@@ -1,13 +1,10 @@
 // netns_fixture.cpp - making and removing the namespace pair.
 #include "netns_fixture.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 namespace pktlink::testing {
@@ -27,19 +24,21 @@ std::string IpText(const sniffer::testing::Ip &ip) {
 } // namespace
 
 bool VethPair::Shell(const std::string &command) {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return status == 0;
+    return zephrane::testing::RunCommand({"sh", "-c", command}) == 0;
 }
 
-VethPair::VethPair() {
+VethPair::VethPair()
+    : a_(std::make_unique<zephrane::testing::Netns>("zsnA")), b_(std::make_unique<zephrane::testing::Netns>("zsnB")) {
     const std::string id = std::to_string(::getpid());
-    nsA = "zsnA" + id;
-    nsB = "zsnB" + id;
+    nsA = a_->name();
+    nsB = b_->name();
     ifA = "zsa" + id;
     ifB = "zsb" + id;
+    if (!a_->ok() || !b_->ok()) {
+        ADD_FAILURE() << "cannot make the namespaces " << nsA << " and " << nsB;
+        return;
+    }
     const std::string steps[] = {
-        "ip netns add " + nsA,
-        "ip netns add " + nsB,
         // Before the links exist, so that they never get IPv6.
         "ip netns exec " + nsA + " sysctl -qw net.ipv6.conf.default.disable_ipv6=1 net.ipv6.conf.all.disable_ipv6=1",
         "ip netns exec " + nsB + " sysctl -qw net.ipv6.conf.default.disable_ipv6=1 net.ipv6.conf.all.disable_ipv6=1",
@@ -52,8 +51,6 @@ VethPair::VethPair() {
         "ip -n " + nsB + " addr add " + IpText(ipB) + "/24 dev " + ifB,
         "ip -n " + nsA + " neigh replace " + IpText(ipB) + " lladdr " + MacText(macB) + " dev " + ifA + " nud permanent",
         "ip -n " + nsB + " neigh replace " + IpText(ipA) + " lladdr " + MacText(macA) + " dev " + ifB + " nud permanent",
-        "ip -n " + nsA + " link set lo up",
-        "ip -n " + nsB + " link set lo up",
         "ip -n " + nsA + " link set " + ifA + " up",
         "ip -n " + nsB + " link set " + ifB + " up",
     };
@@ -66,38 +63,22 @@ VethPair::VethPair() {
     ok_ = true;
 }
 
-VethPair::~VethPair() {
-    Leave();
-    // Deleting the namespaces removes the veth pair with them.
-    Shell("ip netns del " + nsA);
-    Shell("ip netns del " + nsB);
-}
+// Leaving B and deleting the namespaces (with the veth pair in them) is the
+// lab's own end.
+VethPair::~VethPair() = default;
 
-bool VethPair::EnterB() {
-    home_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int target = ::open(("/run/netns/" + nsB).c_str(), O_RDONLY | O_CLOEXEC);
-    const bool entered = home_ >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-    if (target >= 0) ::close(target);
-    return entered;
-}
+bool VethPair::EnterB() { return b_->Enter(); }
 
-void VethPair::Leave() {
-    if (home_ < 0) return;
-    ::setns(home_, CLONE_NEWNET);
-    ::close(home_);
-    home_ = -1;
-}
+void VethPair::Leave() { b_->Leave(); }
 
 void VethPair::InA(const std::function<void()> &fn) {
     std::thread worker([&] {
-        const int target = ::open(("/run/netns/" + nsA).c_str(), O_RDONLY | O_CLOEXEC);
-        const bool entered = target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0) ::close(target);
-        if (!entered) {
+        if (!a_->Enter()) {
             ADD_FAILURE() << "cannot enter " << nsA;
             return;
         }
         fn();
+        a_->Leave();
     });
     worker.join();
 }

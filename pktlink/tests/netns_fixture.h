@@ -1,12 +1,16 @@
 // netns_fixture.h - two network namespaces joined by a veth pair, for the
 // live capture tests (root only): fixed hardware and IP addresses, static
 // neighbours (no ARP), IPv6 off (no stray frames) and offloads off (frames
-// stay at most 1514 bytes with good checksums). Names carry the pid, so
-// tests may run in parallel; everything is removed at the end.
+// stay at most 1514 bytes with good checksums). Built on the namespace lab:
+// names carry the pid, so tests may run in parallel; everything is removed
+// at the end.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "netns_lab.h"
 
 #include "test_frames.h"
 
@@ -38,8 +42,8 @@ public:
     sniffer::testing::Ip ipB{10, 200, 0, 2};
 
 private:
+    std::unique_ptr<zephrane::testing::Netns> a_, b_;
     bool ok_ = false;
-    int home_ = -1; // the thread's own namespace while in B
 };
 
 } // namespace pktlink::testing

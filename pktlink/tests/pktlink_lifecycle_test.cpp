@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,15 +40,11 @@ pid_t FindService(const std::string &driverName) {
     while (dirent *e = ::readdir(proc)) {
         const pid_t pid = std::atoi(e->d_name);
         if (pid <= 0) continue;
+        // getline, unlike a stream-buffer iterator, ends quietly when the
+        // process exits while its command line is read (ESRCH).
         std::ifstream in("/proc/" + std::string(e->d_name) + "/cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<std::string> args;
-        for (size_t at = 0; at < line.size();) {
-            size_t end = line.find('\0', at);
-            if (end == std::string::npos) end = line.size();
-            args.push_back(line.substr(at, end - at));
-            at = end + 1;
-        }
+        for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
         if (args.size() >= 3 && args[0].size() >= 8 && args[0].compare(args[0].size() - 8, 8, "snifferd") == 0 &&
             args[1] == "--name" && args[2] == driverName)
             found = pid;

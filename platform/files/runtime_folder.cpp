@@ -14,8 +14,12 @@ namespace zephrane {
 
 std::string RuntimeDirectory() {
     const char *xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/zephrane";
-    return "/run/zephrane";
+    if (xdg == nullptr || xdg[0] != '/') return "/run/zephrane";
+    // Root keeps out of another user's runtime folder (sudo -E passes the
+    // user's on): a root-owned folder made there would lock the user out.
+    struct stat st {};
+    if (::geteuid() == 0 && (::stat(xdg, &st) != 0 || st.st_uid != 0)) return "/run/zephrane";
+    return std::string(xdg) + "/zephrane";
 }
 
 std::string SocketPath(std::string_view name) {

@@ -123,4 +123,13 @@ void AppendEscaped(std::string &out, std::string_view text, bool utf8, bool keep
     }
 }
 
+std::string Escaped(std::string_view text, bool utf8) {
+    std::string out;
+    out.reserve(text.size());
+    AppendEscaped(out, text, utf8);
+    return out;
+}
+
+std::string Escaped(std::string_view text) { return Escaped(text, Utf8Locale()); }
+
 } // namespace zephrane::terminal

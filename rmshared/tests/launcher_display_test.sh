@@ -6,18 +6,14 @@
 # question and of the wait dialog land in SHOT_DIR.
 set -euo pipefail
 bin=$1 testbin=$2 shots=$3
-for tool in Xvfb xdotool import; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-mkdir -p "$shots"
+xs_shots=$shots xs_name="" xs_failure=rmshared-failure
+# shellcheck source=../../testsupport/x_session.sh
+. "$(dirname "$0")/../../testsupport/x_session.sh"
+xs_require Xvfb xdotool import xwininfo
 work=$(mktemp -d /tmp/rmshared-display-XXXXXX)
-xpid=
-cleanup() {
-  pkill -P $$ rmshared_ocx 2>/dev/null || true
-  [[ -n $xpid ]] && kill $xpid 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+on_exit "rm -rf '$work'"
+pid=
+on_exit '[[ -z $pid ]] || { kill "$pid"; wait "$pid"; }'
 
 mkdir -p "$work/WINDOWS" "$work/Program Files/Common Files/ZephraneShared"
 cp "$testbin/uninst_recorder" "$work/WINDOWS/uninst.exe"
@@ -31,10 +27,8 @@ key='HKLM\SOFTWARE\ZEPHRANE\Zephrane Chart Control'
 "$bin/zreg" set "$key" Key2 "$work/Apps/Chart2/DEISL2.ISU"
 "$bin/zreg" set 'HKLM\SOFTWARE\ZEPHRANE' MFC40.DLL 4
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+xs_start
+xs_log "$work/stderr"
 
 # Starts the launcher (its pid in $pid) and clicks a button of its question:
 # the buttons sit at the bottom right, Yes left of No.
@@ -42,35 +36,43 @@ ask_and_click() {
   local button=$1 shot=$2
   "$bin/rmshared_ocx" Zephrane Chart Control >"$work/stdout" 2>"$work/stderr" &
   pid=$!
-  local window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Zephrane$' 2>/dev/null | head -1) && [[ -n $window ]] && break
-    sleep 0.1
-  done
-  [[ -n $window ]] || { echo "FAIL: no question box"; cat "$work/stderr"; exit 1; }
+  local window
+  window=$(xs_window 'Zephrane' 10) || xs_fail "no question box"
   sleep 0.5
-  import -window root "$shots/$shot"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  local x=$((WIDTH - 52))
-  [[ $button == Yes ]] && x=$((WIDTH - 137))
-  xdotool mousemove --window "$window" $x $((HEIGHT - 24)) click 1
+  xs_shot "${shot%.png}"
+  # The box may still be settling its size when it first shows: a click
+  # that closed nothing is aimed again at the button's new place.
+  local try
+  for try in 1 2 3; do
+    question_gone "$window" && return 0
+    eval "$(xdo getwindowgeometry --shell "$window")"
+    local x=$((WIDTH - 52))
+    [[ $button == Yes ]] && x=$((WIDTH - 137))
+    xs_click "$window" $x $((HEIGHT - 24))
+    xs_until 3 question_gone "$window" && return 0
+  done
+  xs_fail "$button did not close the question"
 }
+question_gone() { ! xdo search --onlyvisible --name '^Zephrane$' 2>/dev/null | grep -qx "$1"; }
 
 ask_and_click No rmshared-question.png
+xs_until 10 eval '! kill -0 $pid' || xs_fail "No did not end the launcher"
 wait $pid || true
-[[ ! -e $work/record ]] || { echo "FAIL: No started the uninstaller"; exit 1; }
-[[ $("$bin/zreg" get 'HKLM\SOFTWARE\ZEPHRANE' MFC40.DLL) == 4 ]] || { echo "FAIL: No changed a count"; exit 1; }
+pid=
+[[ ! -e $work/record ]] || xs_fail "No started the uninstaller"
+[[ $("$bin/zreg" get 'HKLM\SOFTWARE\ZEPHRANE' MFC40.DLL) == 4 ]] || xs_fail "No changed a count"
 
 export UNINST_SLEEP_MS=3000
 ask_and_click Yes rmshared-question-yes.png
 # The older installation's uninstaller has started and sleeps: the wait
 # dialog is up.
-for _ in $(seq 50); do [[ -s $work/record ]] && break; sleep 0.1; done
-sleep 0.5
-xwininfo -root -tree | grep -q '"rmshared_ocx": ("rmshared_ocx"' || { echo "FAIL: no wait dialog"; exit 1; }
-import -window root "$shots/rmshared-wait.png"
+xs_until 5 test -s "$work/record" || xs_fail "Yes did not start the uninstaller"
+wait_dialog_up() { xs_run xwininfo -root -tree | grep -q '"rmshared_ocx": ("rmshared_ocx"'; }
+xs_until 3 wait_dialog_up || xs_fail "no wait dialog while the uninstaller runs"
+xs_shot rmshared-wait
 wait $pid || true
+pid=
 expected=$(printf 'Apps/Chart2\t-y\t-a\t%s\nApps/Chart\t-y\t%s' "$work/Apps/Chart2/DEISL2.ISU" "$work/Apps/Chart/DEISL1.ISU")
-[[ $(cat "$work/record") == "$expected" ]] || { echo "FAIL: uninstaller runs:"; cat "$work/record"; exit 1; }
-[[ $("$bin/zreg" get 'HKLM\SOFTWARE\ZEPHRANE' MFC40.DLL) == 2 ]] || { echo "FAIL: count not lowered twice"; exit 1; }
+[[ $(cat "$work/record") == "$expected" ]] || xs_fail "uninstaller runs: $(cat "$work/record")"
+[[ $("$bin/zreg" get 'HKLM\SOFTWARE\ZEPHRANE' MFC40.DLL) == 2 ]] || xs_fail "count not lowered twice"
 echo "PASS (screenshots in $shots)"

@@ -20,6 +20,7 @@
 #include "settings.h"
 #include "started_file.h"
 #include "zephrane/version.h"
+#include "zephrane/terminal_text.h"
 
 namespace mapperd {
 namespace {
@@ -115,7 +116,7 @@ int Run(bool systemService) {
         return kExitCode;
     }
     if (!started.Prepare(startedPath, &problem)) {
-        std::fprintf(stderr, "mapperd: %s\n", problem.c_str());
+        std::fprintf(stderr, "mapperd: %s\n", zephrane::terminal::Escaped(problem).c_str());
         return kExitCode;
     }
 

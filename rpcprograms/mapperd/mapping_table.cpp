@@ -40,12 +40,27 @@ u_int MappingTable::Set(const pmap &mapping, Owner owner) {
     if (found.sameVersion) {
         return found.entry->pm_port == mapping.pm_port ? 1 : 0;
     }
-    if (list_.size() >= capacity_) {
+    if (!HasRoomFor(owner)) {
         return 0;
     }
     list_.push_back({mapping, owner});
     registered_ = std::max(registered_, 0) + 1;
     return 1;
+}
+
+bool MappingTable::HasRoomFor(const Owner &owner) const {
+    if (list_.size() >= capacity_) {
+        return false;
+    }
+    if (owner.IsRoot()) {
+        return true;
+    }
+    if (list_.size() >= capacity_ - capacity_ / kRootReserveDivisor) {
+        return false;
+    }
+    // Callers whose user cannot be told share one share between them.
+    const auto held = std::count_if(list_.begin(), list_.end(), [&](const Entry &e) { return e.owner == owner; });
+    return static_cast<size_t>(held) < kOwnerShare;
 }
 
 u_int MappingTable::Unset(u_int prog, u_int vers, Owner caller) {

@@ -32,6 +32,11 @@ struct Owner {
 
 // Entries the table holds at most; SET fails past it.
 inline constexpr size_t kDefaultTableCapacity = 1024;
+// Entries one owner other than root may hold, so that no local user can
+// fill the table for the others; and the part of the table (an eighth)
+// that only root may fill, so that root's services always find room.
+inline constexpr size_t kOwnerShare = 256;
+inline constexpr size_t kRootReserveDivisor = 8;
 
 class MappingTable {
   public:
@@ -42,7 +47,8 @@ class MappingTable {
     void Prepend(const kvrpc::pmap &mapping);
 
     // SET: 1 when the mapping was added for `owner`, or was there with the
-    // same port; 0 for another port or a full table.
+    // same port; 0 for another port, a full table, or (for an owner other
+    // than root) a full share or a table filled up to root's reserve.
     kvrpc::u_int Set(const kvrpc::pmap &mapping, Owner owner);
     // UNSET: removes every protocol's entry of (prog, vers) that `caller`
     // may remove: its own, or any but the mapper's when the caller is root.
@@ -74,6 +80,8 @@ class MappingTable {
     };
     // Walks the list: the first entry of (prog, vers, prot), else the last of (prog, prot).
     Found Find(kvrpc::u_int prog, kvrpc::u_int vers, kvrpc::u_int prot) const;
+    // Whether `owner` may add one more entry; lock_ held.
+    bool HasRoomFor(const Owner &owner) const;
 
     const size_t capacity_;
     mutable std::mutex lock_;

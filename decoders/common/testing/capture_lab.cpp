@@ -108,20 +108,22 @@ TemporaryDirectory::~TemporaryDirectory() {
     if (!path_.empty()) fs::remove_all(path_, ignored);
 }
 
-NamespacePair::NamespacePair(std::string_view tag) {
-    std::string stem = "zq-" + std::string(tag) + "-" + std::to_string(getpid());
-    if (!Step({"ip", "netns", "add", stem + "-srv"})) return;
-    server_ = stem + "-srv";
-    if (!Step({"ip", "netns", "add", stem + "-cli"})) return;
-    client_ = stem + "-cli";
+NamespacePair::NamespacePair(std::string_view tag)
+    : serverNs_(std::make_unique<zephrane::testing::Netns>("zq" + std::string(tag) + "s")),
+      clientNs_(std::make_unique<zephrane::testing::Netns>("zq" + std::string(tag) + "c")) {
+    if (!serverNs_->ok() || !clientNs_->ok()) {
+        error_ = "failed: ip netns add " + serverNs_->name() + " " + clientNs_->name();
+        return;
+    }
+    server_ = serverNs_->name();
+    client_ = clientNs_->name();
     if (!Step({"ip", "link", "add", kServerLink, "netns", server_, "type", "veth", "peer", "name", kClientLink,
                "netns", client_}))
         return;
     for (const auto &[side, link] : {std::pair{server_, kServerLink}, std::pair{client_, kClientLink}}) {
         // The UDP decoder remembers the ports of a conversation only from
         // 1024 to 2047, so ephemeral ports must come from inside that range.
-        if (!Step({"ip", "-n", side, "link", "set", "lo", "up"}) ||
-            !Step({"ip", "netns", "exec", side, "sysctl", "-qw", "net.ipv4.ip_local_port_range=1100 1999"}) ||
+        if (!Step({"ip", "netns", "exec", side, "sysctl", "-qw", "net.ipv4.ip_local_port_range=1100 1999"}) ||
             !Step({"ip", "netns", "exec", side, "sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=1"}) ||
             !Step({"ip", "netns", "exec", side, "ethtool", "-K", link, "tx", "off", "tso", "off", "gso", "off"}) ||
             !Step({"ip", "-n", side, "link", "set", link, "up"}))
@@ -129,10 +131,8 @@ NamespacePair::NamespacePair(std::string_view tag) {
     }
 }
 
-NamespacePair::~NamespacePair() {
-    for (const std::string &name : {client_, server_})
-        if (!name.empty()) RunProgram({"ip", "netns", "del", name});
-}
+// The namespaces (and the veth pair in them) end with the lab's objects.
+NamespacePair::~NamespacePair() = default;
 
 bool NamespacePair::Step(const std::vector<std::string> &argv) {
     if (!error_.empty()) return false;

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "netns_lab.h"
 
 namespace qmx::testing {
 
@@ -62,10 +65,10 @@ private:
     std::string path_;
 };
 
-// Two namespaces, a server and a client side, joined by a veth pair
-// (link "vsrv" in the server, "vcli" in the client), with offloads off so
-// that captured frames are as sent, IPv6 off, and the ephemeral port range
-// of both set to 1100-1999.
+// Two namespaces of the namespace lab, a server and a client side, joined
+// by a veth pair (link "vsrv" in the server, "vcli" in the client), with
+// offloads off so that captured frames are as sent, IPv6 off, and the
+// ephemeral port range of both set to 1100-1999.
 class NamespacePair {
 public:
     explicit NamespacePair(std::string_view tag);
@@ -95,6 +98,7 @@ public:
 private:
     bool Step(const std::vector<std::string> &argv);
 
+    std::unique_ptr<zephrane::testing::Netns> serverNs_, clientNs_;
     std::string server_;
     std::string client_;
     std::string error_;

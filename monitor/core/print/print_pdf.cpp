@@ -3,6 +3,9 @@
 // reference table.
 #include "print_pdf.h"
 
+#include "capture_file.h"
+#include "zephrane/output_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,18 +115,19 @@ std::string PrintPdfDocument(const PrintLayout &layout, const PdfPageSetup &setu
 
 int WritePrintPdf(const std::string &path, const PrintLayout &layout, const PdfPageSetup &setup, std::string *error) {
     const std::string document = PrintPdfDocument(layout, setup, kPrintDocumentName);
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = path + ": " + std::strerror(errno);
+    zephrane::OutputFile output;
+    const int fd = output.Open(path);
+    if (fd < 0) {
+        *error = std::strerror(errno);
         return 0;
     }
-    const bool written = std::fwrite(document.data(), 1, document.size(), file) == document.size();
+    const bool written = WriteFully(fd, document.data(), document.size());
     const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed) return 1;
-    *error = path + ": " + std::strerror(written ? errno : writeError);
-    ::unlink(path.c_str());
-    return 0;
+    const bool closed = ::close(fd) == 0;
+    const int closeError = errno;
+    if (written && closed && output.Commit()) return 1;
+    *error = std::strerror(!written ? writeError : !closed ? closeError : errno);
+    return 0; // the output's destructor drops the unfinished file
 }
 
 } // namespace qmx

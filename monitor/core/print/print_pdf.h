@@ -29,8 +29,9 @@ PrintMetrics PdfPrintMetrics(const PdfPageSetup &setup);
 // The whole PDF document named title; one page per layout page.
 std::string PrintPdfDocument(const PrintLayout &layout, const PdfPageSetup &setup, const char *title);
 
-// Writes the document to path. 1 written, 0 failed with *error set (the
-// partly written file is removed).
+// Writes the document to path ("-" is standard output) as
+// zephrane/output_file.h writes an output: an old file stays until the new
+// one is whole. 1 written, 0 failed with the reason in *error.
 int WritePrintPdf(const std::string &path, const PrintLayout &layout, const PdfPageSetup &setup, std::string *error);
 
 } // namespace qmx

@@ -21,6 +21,8 @@
 #include "monitor_commands.h"
 #include "view_settings.h"
 #include "zephrane/unique_fd.h"
+#include "zephrane/output_file.h"
+#include "zephrane/unique_fd.h"
 
 namespace qmx {
 
@@ -408,46 +410,39 @@ void PacketView::FileSaveAs() {
     currentName_.clear();
 }
 
-// Copies the working capture file to path, replacing it. The copy goes to
-// a new file beside path that then takes its name, so a copy that fails
-// halfway (a full disk) leaves the old file as it was; copying the working
-// file onto itself does nothing.
+// Copies the working capture file to path, replacing it, as every output of
+// the suite is written (zephrane/output_file.h): a regular file takes the
+// copy's place only once it is whole (a full disk leaves the old file as it
+// was), a link keeps its place, a device or FIFO is written in place and
+// never removed. Copying the working file onto itself does nothing.
 bool PacketView::CopyWorkingFileTo(const std::string &path) {
     writer_.Flush();
-    const int source = open(config_.workingFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) return false;
+    zephrane::UniqueFd source(open(config_.workingFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source) return false;
     struct stat from {};
     struct stat to {};
-    if (fstat(source, &from) != 0 ||
-        (stat(path.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)) {
-        close(source);
+    if (fstat(source.get(), &from) != 0 ||
+        (stat(path.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino))
         return false;
-    }
-    const std::string temporary = path + ".part" + std::to_string(getpid());
-    const int target = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (target < 0) {
-        close(source);
-        return false;
-    }
+    zephrane::OutputFile output;
+    zephrane::UniqueFd target(output.Open(path));
+    if (!target) return false;
     bool copied = true;
     uint8_t block[65536];
     for (;;) {
-        const ssize_t n = read(source, block, sizeof block);
+        const ssize_t n = read(source.get(), block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             copied = n == 0;
             break;
         }
-        if (!WriteFully(target, block, static_cast<size_t>(n))) {
+        if (!WriteFully(target.get(), block, static_cast<size_t>(n))) {
             copied = false;
             break;
         }
     }
-    close(source);
-    if (close(target) != 0) copied = false;
-    if (copied && rename(temporary.c_str(), path.c_str()) == 0) return true;
-    unlink(temporary.c_str());
-    return false;
+    if (close(target.release()) != 0) copied = false;
+    return copied && output.Commit(); // else the output's end drops the copy
 }
 
 void PacketView::Refresh() {

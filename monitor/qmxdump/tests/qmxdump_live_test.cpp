@@ -374,6 +374,8 @@ TEST_F(LiveCaptureTest, ABindFailureSaysWhyAndLeavesNoFile) {
         {{"--live", "nosuch0", "--write-qmx", out}, std::string("cannot capture on nosuch0: ") + NmErrorText(ENODEV)},
         {{"--live", std::string(32, 'r')},
          "cannot capture on " + std::string(32, 'r') + ": " + NmErrorText(PKTERR_ADAPTER_NAME_TOO_LONG)},
+        // The name from the command line comes back with its controls escaped.
+        {{"--live", "x\x1b]0;T\a"}, "cannot capture on x\\x1B]0;T\\x07: "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -381,6 +383,7 @@ TEST_F(LiveCaptureTest, ABindFailureSaysWhyAndLeavesNoFile) {
         EXPECT_EQ(o.status, 1) << o.err;
         EXPECT_EQ(o.out, "");
         EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find('\x1b'), std::string::npos) << "a terminal control reached stderr";
     }
     EXPECT_FALSE(Exists(out)) << "a capture file without a capture is not left behind";
 }

@@ -77,7 +77,6 @@ TEST_F(PrintPdfRun, FailuresWriteNoFile) {
         {"a directory that is not there", {"--print-pdf", registry_.file("none/x.pdf"), Sample("demo.qmx")}, 1,
          "No such file or directory"},
         {"a file that cannot be read", {"--print-pdf", pdf_, registry_.file("missing.qmx")}, 1, "missing.qmx"},
-        {"standard output", {"--print-pdf", "-", Sample("demo.qmx")}, 2, "--print-pdf takes an output file"},
         {"with a conversion", {"--print-pdf", pdf_, "--write-qmx", registry_.file("x.qmx"), Sample("demo.qmx")}, 2,
          "does not go with"},
         {"with a live capture", {"--print-pdf", pdf_, "--live", "demo"}, 2, "does not go with"},

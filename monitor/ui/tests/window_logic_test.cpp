@@ -3,14 +3,18 @@
 // and timer rule, the single-instance guard and the fault box's text.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "adapter_choice.h"
 #include "chain_fixture.h"
@@ -20,6 +24,7 @@
 #include "single_instance.h"
 #include "status_texts.h"
 #include "zephrane/registry.h"
+#include "zephrane/runtime_folder.h"
 
 namespace qmx::ui {
 namespace {
@@ -270,6 +275,43 @@ TEST(SingleInstanceGuard, ASecondClaimAsksTheFirstToComeForward) {
     SingleInstance third("QMXtest");
     std::string problem;
     EXPECT_EQ(third.Claim(&problem), SingleInstance::Outcome::First) << problem;
+    std::filesystem::remove_all(run);
+}
+
+// Peers that reach the socket and say nothing (five of them, as a stream
+// socket's idle connections would) neither hold the window's thread nor
+// hide the request that follows: the first look after it answers it.
+TEST(SingleInstanceGuard, IdlePeersNeverHoldBackARequest) {
+    const std::filesystem::path run =
+        std::filesystem::temp_directory_path() / ("qmx-idle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(run);
+    ::chmod(run.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    {
+        SingleInstance first("QMXidle");
+        std::string problem;
+        ASSERT_EQ(first.Claim(&problem), SingleInstance::Outcome::First) << problem;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = zephrane::SocketPath("QMXidle");
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        std::vector<zephrane::UniqueFd> idle;
+        for (int type : {SOCK_STREAM, SOCK_SEQPACKET, SOCK_DGRAM}) {
+            for (int i = 0; i < 5; ++i) {
+                zephrane::UniqueFd peer(::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+                ASSERT_TRUE(peer);
+                // A stream peer cannot connect at all; a datagram peer connects and sends nothing.
+                (void)::connect(peer.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
+                idle.push_back(std::move(peer));
+            }
+        }
+        EXPECT_FALSE(first.TakeRequest()) << "nothing was asked";
+        SingleInstance second("QMXidle");
+        EXPECT_EQ(second.Claim(&problem), SingleInstance::Outcome::OtherRaised);
+        EXPECT_TRUE(first.TakeRequest()) << "the request waited behind idle peers";
+        EXPECT_FALSE(first.TakeRequest()) << "one request raises once";
+    }
     std::filesystem::remove_all(run);
 }
 

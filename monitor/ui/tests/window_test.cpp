@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QTest>
 #include <QTextBlock>
@@ -21,9 +21,11 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -58,31 +60,67 @@ int FramesIn(const char *path) {
     return n;
 }
 
+// Closes a dialog that a test step left open, so that its exec() returns.
+void CloseLeftOpen(QWidget *dialog, const char *why) {
+    ADD_FAILURE() << why << ": \"" << dialog->windowTitle().toStdString() << "\"";
+    if (auto *modal = qobject_cast<QDialog *>(dialog)) {
+        modal->reject();
+    } else {
+        dialog->close();
+    }
+}
+
 // Acts on the next modal dialog as soon as it is shown (looking for it for
 // at most 10 seconds, so that a dialog that never comes cannot reach into a
-// later test).
+// later test). The act must close the dialog: one it leaves open fails the
+// test and is closed, so that no test blocks in the dialog's exec().
 void OnNextDialog(std::function<void(QWidget *)> act) {
     auto *timer = new QTimer;
     timer->setInterval(20);
     auto ticks = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr && ++*ticks < 500) return;
+        QWidget *shown = QApplication::activeModalWidget();
+        if (shown == nullptr && ++*ticks < 500) return;
         timer->stop();
         timer->deleteLater();
-        if (dialog != nullptr) act(dialog);
+        if (shown == nullptr) {
+            ADD_FAILURE() << "the dialog the test step waited for never came";
+            return;
+        }
+        QPointer<QWidget> dialog(shown);
+        act(shown);
+        if (dialog && dialog->isVisible()) CloseLeftOpen(dialog, "the test step left its dialog open");
     });
     timer->start();
 }
 
-void ChooseFile(const std::string &path) {
-    OnNextDialog([path](QWidget *dialog) {
-        auto *files = qobject_cast<QFileDialog *>(dialog);
-        ASSERT_NE(files, nullptr);
-        files->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(files, "accept");
-    });
-}
+// Open and Save As answered through the window's file-dialog port: each
+// takes the next path a test step chose. A command that finds no choice
+// fails the test and is cancelled, as the dialog's Cancel would.
+class ScriptedFileChoices : public FileDialogPort {
+public:
+    void Choose(std::string path) { paths_.emplace_back(std::move(path)); }
+    // The next command is cancelled, as with the dialog's Cancel.
+    void Cancel() { paths_.emplace_back(std::nullopt); }
+    bool ChooseFileToOpen(std::string *path) override { return Next("Open", path); }
+    bool ChooseFileToSave(std::string *path) override { return Next("Save As", path); }
+    size_t unused() const { return paths_.size(); }
+
+private:
+    bool Next(const char *command, std::string *path) {
+        if (paths_.empty()) {
+            ADD_FAILURE() << command << " asked for a file that no test step chose";
+            return false;
+        }
+        const std::optional<std::string> chosen = paths_.front();
+        paths_.pop_front();
+        if (!chosen) return false;
+        *path = *chosen;
+        return true;
+    }
+
+    std::deque<std::optional<std::string>> paths_;
+};
 
 // A value of the monitor's key, "" or 0 when it cannot be read.
 std::string StoredText(const char *name) {
@@ -109,17 +147,28 @@ protected:
         env_.NameReplayFile("demo", kDemo);
         env_.SetReplayFast(true);
         workingFile_ = env_.directory() + "/ethernet.cap";
+        // A modal dialog that no test step answers fails the test within
+        // seconds instead of holding it until the test's time-out.
+        QObject::connect(&dialogWatch_, &QTimer::timeout, [this] {
+            QWidget *shown = QApplication::activeModalWidget();
+            if (shown != nullptr && shown == lastModal_) CloseLeftOpen(shown, "a dialog stayed open unanswered");
+            lastModal_ = QApplication::activeModalWidget();
+        });
+        dialogWatch_.start(5000);
     }
 
     void Start() {
         MonitorOptions options;
         options.version = "1.0.0.7";
         options.workingFile = workingFile_;
+        options.fileChoices = &files_;
         window_ = std::make_unique<MainWindow>(options);
         ASSERT_TRUE(window_->Initialise());
     }
 
     void TearDown() override {
+        dialogWatch_.stop();
+        EXPECT_EQ(files_.unused(), 0u) << "a chosen file was never asked for";
         if (window_) {
             window_->close();
             window_->Shutdown();
@@ -127,6 +176,7 @@ protected:
         }
     }
 
+    void ChooseFile(const std::string &path) { files_.Choose(path); }
     QAction *menu(int id) { return window_->menuAction(id); }
     QAction *button(int id) { return window_->toolbarAction(id); }
     QWidget *buttonWidget(int id) { return window_->toolbar()->widgetForAction(button(id)); }
@@ -165,7 +215,10 @@ protected:
     sniffer::testing::ServiceEnvironment env_;
     std::string workingFile_;
     const int demoFrames_ = FramesIn(kDemo);
-    std::unique_ptr<MainWindow> window_;
+    ScriptedFileChoices files_;
+    QTimer dialogWatch_;
+    QPointer<QWidget> lastModal_;
+    std::unique_ptr<MainWindow> window_; // last: it ends before the choices it asks
 };
 
 TEST_F(WindowTest, StartsInOrderAndWritesItsSettings) {
@@ -554,7 +607,7 @@ TEST_F(WindowTest, CancelledOpenDuringACaptureLeavesTheStoppedMenus) {
     OpenAdapter();
     menu(kCmdToScreen)->trigger();
     ASSERT_TRUE(menu(kCmdToScreen)->isChecked());
-    OnNextDialog([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+    files_.Cancel();
     menu(kCmdOpen)->trigger();
     EXPECT_FALSE(menu(kCmdToScreen)->isChecked());
     EXPECT_FALSE(menu(kCmdToDisk)->isChecked());

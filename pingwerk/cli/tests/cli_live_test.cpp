@@ -126,9 +126,9 @@ TEST_F(PingwerkLive, TracerouteToAnUnroutedNetworkEndsAtTheReport) {
 }
 
 TEST_F(PingwerkLive, CtrlCEndsAPingAfterTheRequestInProgress) {
-    kvrpc::testing::TempDir dir;
+    zephrane::testing::TempDir dir;
     const std::string outPath = dir.path() + "/out.txt";
-    kvrpc::testing::ChildProcess child;
+    zephrane::testing::ChildProcess child;
     const std::string command = std::string("exec ") + PINGWERK_PATH + " --ping " + LabNetwork::kHostB +
                                 " --count 100 > " + outPath;
     ASSERT_TRUE(child.Start(lab->InA({"sh", "-c", command})));

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "netns_fixture.h"
+#include "netns_lab.h"
 
 namespace {
 
-using kvrpc::testing::RunCommand;
+using zephrane::testing::RunCommand;
 
 int Pingwerk(const std::vector<std::string> &args, std::string *output) {
     std::vector<std::string> argv{PINGWERK_PATH};
@@ -59,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--ping", "10.0.0.1", "--fast"}, "unexpected"},
                       UsageCase{{"--traceroute"}, "exactly one HOST"},
                       UsageCase{{"--traceroute", "a", "b"}, "exactly one HOST"},
-                      UsageCase{{"--frobnicate"}, "unknown option"}));
+                      UsageCase{{"--frobnicate"}, "unknown option"},
+                      // Words from the command line come back with their controls escaped.
+                      UsageCase{{"--\x1b]0;T\a"}, "unknown option --\\x1B]0;T\\x07\n"},
+                      UsageCase{{"--ping", "10.0.0.1", "--count", "\x1b[2J"}, "not \"\\x1B[2J\""}));
 
 } // namespace

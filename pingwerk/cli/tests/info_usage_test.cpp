@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "netns_fixture.h"
+#include "netns_lab.h"
 
 namespace {
 
-using kvrpc::testing::RunCommand;
-using kvrpc::testing::TempDir;
+using zephrane::testing::RunCommand;
+using zephrane::testing::TempDir;
 
 int Pingwerk(const std::vector<std::string> &args, std::string *output)
 {

@@ -23,6 +23,7 @@
 
 #include "name_cache.h"
 #include "address.h"
+#include "zephrane/runtime_folder.h"
 
 namespace pingwerk::nbns {
 namespace {
@@ -240,7 +241,7 @@ std::string NameCachePath()
     if (const char *path = std::getenv("ZEPHRANE_NBT_CACHE"); path && *path)
         return path;
     if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/zephrane/nbt-names";
+        return zephrane::RuntimeDirectory() + "/nbt-names"; // root's own, never a user's
     const char *home = std::getenv("HOME");
     return std::string(home && *home ? home : "/tmp") + "/.cache/zephrane/nbt-names";
 }

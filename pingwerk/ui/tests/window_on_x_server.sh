@@ -9,63 +9,39 @@
 # Usage: window_on_x_server.sh PINGWERK ZREG SCREENSHOT_DIR. Exit 77: skipped.
 set -euo pipefail
 pingwerk=$1 zreg=$2 shots=$3
+support=$(dirname "$0")/../../../testsupport
+# shellcheck source=../../../testsupport/netns_lab.sh
+. "$support/netns_lab.sh"
+xs_shots=$shots xs_name="" xs_failure=pingwerk-failure
+# shellcheck source=../../../testsupport/x_session.sh
+. "$support/x_session.sh"
+xs_require Xvfb xdotool xclip import ip
+lab_skip_unless_possible
 
-for tool in Xvfb xdotool import ip; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-[[ $(id -u) == 0 ]] || { echo "skipped: needs root for network namespaces"; exit 77; }
-
-tag=$$
-A=pwxA$tag R=pwxR$tag B=pwxB$tag
 work=$(mktemp -d /tmp/pingwerk-x-XXXXXX)
-xvfb_pid= app_pid=
-cleanup() {
-  [[ -n $app_pid ]] && kill -9 "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  for ns in $A $R $B; do ip netns del "$ns" 2>/dev/null || true; done
-  rm -rf "/etc/netns/$A" "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [[ -s $work/app.log ]] && { echo "--- pingwerk's output"; tail -n 40 "$work/app.log"; }
-  exit 1
-}
+on_exit "rm -rf '$work'"
+app_pid=
+on_exit '[[ -z $app_pid ]] || kill -9 "$app_pid"'
+fail() { xs_fail "$@"; }
 
 # The lab: A 10.77.1.1 -- R 10.77.1.254 | 10.77.2.254 -- B 10.77.2.2.
-for ns in $A $R $B; do ip netns add "$ns"; ip -n "$ns" link set lo up; done
-ip link add vA netns "$A" type veth peer name rA netns "$R"
-ip link add vB netns "$B" type veth peer name rB netns "$R"
-ip -n "$A" addr add 10.77.1.1/24 dev vA; ip -n "$A" link set vA up
-ip -n "$R" addr add 10.77.1.254/24 dev rA; ip -n "$R" link set rA up
-ip -n "$R" addr add 10.77.2.254/24 dev rB; ip -n "$R" link set rB up
-ip -n "$B" addr add 10.77.2.2/24 dev vB; ip -n "$B" link set vB up
+lab_ns A pwxA && lab_ns R pwxR && lab_ns B pwxB || fail "cannot make the namespaces"
+lab_link "$A" vA 10.77.1.1/24 "$R" rA 10.77.1.254/24 || fail "cannot link A and R"
+lab_link "$B" vB 10.77.2.2/24 "$R" rB 10.77.2.254/24 || fail "cannot link B and R"
 ip -n "$A" route add default via 10.77.1.254
 ip -n "$B" route add default via 10.77.2.254
 ip netns exec "$R" sh -c 'echo 1 > /proc/sys/net/ipv4/ip_forward'
-mkdir -p "/etc/netns/$A"
-printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' > "/etc/netns/$A/resolv.conf"
-printf '127.0.0.1 localhost\n10.77.1.254 gw.lab\n' > "/etc/netns/$A/hosts"
+lab_etc "$A" resolv.conf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n'
+lab_etc "$A" hosts '127.0.0.1 localhost\n10.77.1.254 gw.lab\n'
 
-# The X server, on a display number of its own, runs inside A with the
-# program, so that the two meet on A's own sockets; the test's clicks, keys
-# and screenshots go there too.
-xdotool_program=$(command -v xdotool) import_program=$(command -v import)
-xdotool() { ip netns exec "$A" "$xdotool_program" "$@"; }
-import() { ip netns exec "$A" "$import_program" "$@"; }
-exec 3> "$work/display"
-ip netns exec "$A" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-unset QT_QPA_PLATFORM # the real X server, whatever the caller chose
-export DISPLAY=:$(cat "$work/display")
+# The X server runs inside A with the program, so that the two meet on A's
+# own sockets; the test's clicks, keys and screenshots go there too.
+xs_start "$A"
 export ZEPHRANE_REGISTRY=$work/registry.db XDG_RUNTIME_DIR=$work
 export ZEPHRANE_NBT_CACHE=$work/nbt-names
 export LSAN_OPTIONS=suppressions=$(dirname "$0")/lsan.supp
 chmod 700 "$work"
-mkdir -p "$shots"
+xs_log "$work/app.log"
 
 # Histories whose entry begins with the address typed below: a box that
 # completed 10.77.2.2 from them would ping and trace R's 10.77.2.254 instead.
@@ -93,28 +69,24 @@ centre() {
 }
 click() {
   local xy; xy=$(centre "$1" "$2") || fail "no control $2 on tab $1"
-  xdotool mousemove --window "$window" $xy click 1
+  xs_click "$window" $xy
   sleep 0.3
 }
-shot() { import -window root "$shots/$1.png"; }
+shot() { xs_shot "$1"; }
 
-answers() { timeout 2 ip netns exec "$A" "$xdotool_program" getdisplaygeometry >/dev/null 2>&1; }
-for _ in $(seq 50); do answers && break; sleep 0.1; done
-answers || fail "the X server does not answer"
 ip netns exec "$A" "$pingwerk" > "$work/app.log" 2>&1 &
 app_pid=$!
-window=$(timeout 20 ip netns exec "$A" "$xdotool_program" search --sync --name '^Zephrane Pingwerk$' | head -1) ||
-  fail "no window"
-sleep 1
+window=$(xs_window 'Zephrane Pingwerk' 20) || fail "no window"
+xs_focus "$window"
 shot window-start
 
 # Ping: type the destination, click Start, watch replies come, click Stop.
 before=$(echo_requests_at_b)
 click 0 1000
-xdotool type --window "$window" --delay 30 10.77.2.2
+xs_type "$window" 10.77.2.2
 click 0 1014            # "Other"
 click 0 1013
-xdotool type --window "$window" 50
+xs_type "$window" 50
 click 0 1005            # Start
 sleep 3.5
 shot ping-running
@@ -130,7 +102,7 @@ sleep 2
 # Traceroute to B: hop 1 is R, hop 2 is B.
 click 1 tab
 click 1 1000
-xdotool type --window "$window" --delay 30 10.77.2.2
+xs_type "$window" 10.77.2.2
 before=$(echo_requests_at_b)
 click 1 1005
 sleep 3
@@ -142,7 +114,7 @@ shot traceroute
 click 2 tab
 click 2 1043            # "Remote Machine Name Table"
 click 2 1044
-xdotool type --window "$window" --delay 30 10.77.2.2
+xs_type "$window" 10.77.2.2
 before=$(udp_to_closed_ports_at_b)
 click 2 1039            # Refresh: two attempts of a second each
 sleep 3
@@ -152,7 +124,7 @@ shot nbt-remote
 # The five tabs with the keyboard: the strip has the focus after a click on a tab.
 click 0 tab
 for tab in 0 1 2 3 4; do
-  (( tab > 0 )) && xdotool key --window "$window" Right && sleep 0.8
+  (( tab > 0 )) && xs_key "$window" Right && sleep 0.8
   shot "page-$tab"
 done
 n=$(for tab in 0 1 2 3 4; do md5sum < "$shots/page-$tab.png"; done | sort -u | wc -l)

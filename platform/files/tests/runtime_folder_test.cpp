@@ -34,6 +34,29 @@ TEST(RuntimeFolderTest, TheSocketAndLockLieInTheRuntimeDirectory) {
     EXPECT_EQ(RuntimeDirectory(), "/run/zephrane");
 }
 
+TEST(RuntimeFolderTest, RootNeverUsesAnotherUsersRuntimeFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
+    TempDirectory own;
+    TempDirectory users;
+    ASSERT_EQ(::chown(users.path.c_str(), 65534, 65534), 0);
+    struct Case {
+        const char *name;
+        std::string xdg;
+        std::string expected;
+    } cases[] = {
+        {"root's own runtime folder", own.path, own.path + "/zephrane"},
+        {"a user's runtime folder, passed on by sudo -E", users.path, "/run/zephrane"},
+        {"a runtime folder that is not there", own.path + "/missing", "/run/zephrane"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("XDG_RUNTIME_DIR", c.xdg.c_str(), 1);
+        EXPECT_EQ(RuntimeDirectory(), c.expected);
+        EXPECT_EQ(SocketPath("Sniffer"), c.expected + "/Sniffer.sock");
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(RuntimeFolderTest, ARuntimeDirectoryOthersMayWriteIsRefused) {
     TempDirectory t;
     std::string problem;

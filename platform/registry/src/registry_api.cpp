@@ -66,7 +66,10 @@ RegStatus ListValues(const Key &key, std::vector<std::string> &names) {
 }
 
 RegStatus ReadValue(const Key &key, std::string_view name, Value &out) {
-    if (!key.valid() || !detail::IsValidValueName(name)) return REG_BAD_ARGUMENT;
+    // Any name ListValues hands out reads back, also one with a control
+    // character that an older database or another tool stored: writes
+    // refuse such names, reads only show them.
+    if (!key.valid() || name.size() > detail::kMaxValueNameLength) return REG_BAD_ARGUMENT;
     Session session(Access::Read);
     if (session.status() != REG_OK) return session.status();
     return detail::GetValue(session, key.id, name, out);

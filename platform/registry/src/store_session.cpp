@@ -22,6 +22,7 @@
 
 #include "key_path.h"
 #include "sql_statement.h"
+#include "zephrane/terminal_text.h"
 
 namespace zephrane::registry::detail {
 namespace {
@@ -66,6 +67,8 @@ struct StoreState {
     pid_t ownerPid = 0;
     bool writable = false;
     bool hasSchema = false;
+    std::string resolvedPath; // openPath with its folders' links resolved
+    bool created = false;     // this process made the file and has not given it a schema yet
     std::string lastReport;
     // Connections inherited through fork() belong to the parent: closing them
     // here could disturb its locks, so they are set aside, never used again.
@@ -131,7 +134,8 @@ RegStatus Report(StoreState &store, const std::string &path, std::string_view re
     line += ": ";
     line += reason;
     if (line != store.lastReport) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        // The path comes from the environment: its controls go out escaped.
+        std::fprintf(stderr, "%s\n", zephrane::terminal::Escaped(line).c_str());
         store.lastReport = std::move(line);
     }
     return REG_STORE_ERROR;
@@ -274,54 +278,111 @@ bool MakeDirectories(const std::filesystem::path &directory, std::string &error)
     return true;
 }
 
-// Creates a new database file, empty and readable by its owner alone; the
-// schema follows on the connection. A file another process created first is
-// taken as it is.
-RegStatus CreateFile(StoreState &store, const std::string &path) {
-    std::string error;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty() && !MakeDirectories(parent, error))
-        return Report(store, path, "cannot create its directory: " + error);
+// Creates a new database file in its (existing) folder, empty and readable
+// by its owner alone; the schema follows on the connection. A file another
+// process created first is taken as it is; *created tells which.
+RegStatus CreateFile(StoreState &store, const std::string &path, bool *created) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return Report(store, path, std::string("cannot create it: ") + std::strerror(errno));
+    *created = fd >= 0;
     if (fd >= 0) close(fd);
     return REG_OK;
 }
 
-RegStatus OpenFile(StoreState &store, const std::string &path, Access access) {
+// After a failed start: an empty file this process made is no registry and
+// must not be left to look like one.
+void RemoveCreatedFile(StoreState &store) {
+    if (!store.created) return;
+    store.created = false;
     struct stat info {};
-    // The path itself must be the database: a symbolic link could lead the
-    // writes of whoever runs the program into any file that user may write.
-    bool exists = lstat(path.c_str(), &info) == 0;
+    if (lstat(store.resolvedPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+        unlink(store.resolvedPath.c_str());
+}
+
+// The path with every link of its folders resolved, the file's own name
+// kept: SQLite refuses a link anywhere in the name it opens, and only the
+// file's own place must not be one. A missing folder is made for a write.
+RegStatus ResolveFolders(StoreState &store, const std::string &path, Access access, std::string *resolved) {
+    const std::filesystem::path named(path);
+    std::filesystem::path parent = named.parent_path();
+    if (parent.empty()) parent = ".";
+    char *real = realpath(parent.c_str(), nullptr);
+    if (real == nullptr && errno == ENOENT) {
+        if (access == Access::Read) return REG_NOT_FOUND; // reading never creates anything
+        std::string error;
+        if (!MakeDirectories(parent, error)) return Report(store, path, "cannot create its directory: " + error);
+        real = realpath(parent.c_str(), nullptr);
+    }
+    if (real == nullptr) return Report(store, path, "its directory: " + std::string(std::strerror(errno)));
+    *resolved = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + named.filename().string();
+    std::free(real);
+    return REG_OK;
+}
+
+// The registry names the plug-ins a program loads: one that another user
+// may change would run that user's code. As ssh does for its files, the
+// database and its folder must belong to this user or root, and nobody else
+// may write them (a folder others may write only with the sticky bit, as
+// /tmp, where they cannot replace this user's file).
+RegStatus CheckTrust(StoreState &store, const std::string &path, const char *what, const struct stat &info) {
+    const bool foreignOwner = info.st_uid != geteuid() && info.st_uid != 0;
+    const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+                             !(S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0);
+    if (!foreignOwner && !othersWrite) return REG_OK;
+    const struct passwd *owner = getpwuid(info.st_uid);
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "%s is owned by %s (uid %u) with mode %04o; refused: only its user or root may own it, and "
+                  "nobody else may write it",
+                  what, owner != nullptr ? owner->pw_name : "an unknown user", static_cast<unsigned>(info.st_uid),
+                  static_cast<unsigned>(info.st_mode & 07777));
+    return Report(store, path, text);
+}
+
+RegStatus OpenFile(StoreState &store, const std::string &path, Access access) {
+    store.created = false;
+    std::string resolved;
+    if (RegStatus status = ResolveFolders(store, path, access, &resolved); status != REG_OK) return status;
+    struct stat folder {};
+    if (stat(std::filesystem::path(resolved).parent_path().c_str(), &folder) != 0)
+        return Report(store, path, "its directory: " + std::string(std::strerror(errno)));
+    if (RegStatus status = CheckTrust(store, path, "its directory", folder); status != REG_OK) return status;
+    struct stat info {};
+    // The file's own place must be the database: a symbolic link could lead
+    // the writes of whoever runs the program into any file that user may write.
+    bool exists = lstat(resolved.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) return Report(store, path, std::strerror(errno));
     if (exists && S_ISLNK(info.st_mode)) return Report(store, path, "a symbolic link, refused (name the file itself)");
     if (exists && !S_ISREG(info.st_mode)) return Report(store, path, "not a regular file");
-    if (!exists) {
+    if (exists) {
+        if (RegStatus status = CheckTrust(store, path, "the file", info); status != REG_OK) return status;
+    } else {
         if (access == Access::Read) return REG_NOT_FOUND; // reading never creates the file
-        if (RegStatus status = CreateFile(store, path); status != REG_OK) return status;
+        store.resolvedPath = resolved;
+        if (RegStatus status = CreateFile(store, resolved, &store.created); status != REG_OK) return status;
     }
 
     // A file we may read but not write still serves reads; SQLite reads a
     // WAL database it cannot write only when told so up front. SQLite never
     // creates the file (CreateFile did) and never follows a link planted
     // after the check above.
-    bool writable = ::access(path.c_str(), W_OK) == 0;
+    bool writable = ::access(resolved.c_str(), W_OK) == 0;
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(resolved.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        rc = Execute(db, "PRAGMA foreign_keys=ON");
+    }
     if (rc != SQLITE_OK) {
         RegStatus status = ReportSqlite(store, path, db, rc);
         sqlite3_close(db);
-        return status;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (rc = Execute(db, "PRAGMA foreign_keys=ON"); rc != SQLITE_OK) {
-        RegStatus status = ReportSqlite(store, path, db, rc);
-        sqlite3_close(db);
+        RemoveCreatedFile(store);
         return status;
     }
     store.db = db;
     store.openPath = path;
+    store.resolvedPath = resolved;
     store.ownerPid = getpid();
     store.writable = writable;
     store.hasSchema = false;
@@ -351,7 +412,11 @@ RegStatus Connect(StoreState &store, Access access) {
         } else if (!store.writable) {
             return Report(store, path, "the database is read-only");
         } else if (RegStatus status = CreateSchema(store, path); status != REG_OK) {
+            DropConnection(store);
+            RemoveCreatedFile(store);
             return status;
+        } else {
+            store.created = false;
         }
     }
     if (access == Access::Write && !store.writable) return Report(store, path, "the database is read-only");

@@ -579,5 +579,145 @@ TEST(RegistryFullDisk, AWriteThatDoesNotFitIsRefusedAndKeepsTheOldValue) {
     UseDatabase("");
 }
 
+TEST(RegistryFullDisk, AFailedFirstWriteLeavesNoEmptyFile) {
+    SmallFileSystem fs;
+    std::string why;
+    if (!fs.Mount(why)) GTEST_SKIP() << why;
+    SmallFileSystem::Fill(fs.dir() + "/filler");
+    const std::string path = fs.dir() + "/registry.db";
+    UseDatabase(path);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RegWriteDword("SOFTWARE", "x", 1), -1);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    UseDatabase("");
+    EXPECT_FALSE(std::filesystem::exists(path)) << "an empty file passes for a registry afterwards";
+}
+
+// ---- Folders reached through links ------------------------------------------
+
+// Only the file's own place must not be a link: a HOME, a data folder or a
+// folder named in ZEPHRANE_REGISTRY may be reached through one, as where
+// /home itself is a link.
+TEST_F(FileTest, FoldersReachedThroughLinksServeTheRegistry) {
+    const std::filesystem::path real = dir() / "real-home";
+    std::filesystem::create_directories(real);
+    ASSERT_EQ(symlink(real.c_str(), (dir() / "home").c_str()), 0);
+    ASSERT_EQ(symlink("home", (dir() / "home-again").c_str()), 0);
+    struct Case {
+        const char *name;
+        const char *registry; // ZEPHRANE_REGISTRY, or null
+        std::string home;
+        std::filesystem::path file; // where the database lands
+    } cases[] = {
+        {"HOME through a link", nullptr, (dir() / "home").string(),
+         real / ".local" / "share" / "zephrane" / "registry.db"},
+        {"HOME through two links", nullptr, (dir() / "home-again").string(),
+         real / ".local" / "share" / "zephrane" / "registry.db"},
+        {"ZEPHRANE_REGISTRY in a linked folder", "home/named.db", "/nonexistent", real / "named.db"},
+    };
+    const char *savedHome = std::getenv("HOME");
+    const std::string home = savedHome != nullptr ? savedHome : "";
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir());
+    UseDatabase("");
+    unsetenv("XDG_DATA_HOME");
+    uint32_t value = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.registry != nullptr) {
+            setenv("ZEPHRANE_REGISTRY", c.registry, 1);
+        } else {
+            unsetenv("ZEPHRANE_REGISTRY");
+        }
+        setenv("HOME", c.home.c_str(), 1);
+        UseDatabase("");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RegWriteDword("SOFTWARE", "x", 7), 0);
+        EXPECT_EQ(RegReadDword("SOFTWARE", "x", &value), 0);
+        std::string text;
+        EXPECT_EQ(ImportRegText("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\I]\n\"v\"=\"1\"\n", text), REG_OK);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(value, 7u);
+        struct stat info {};
+        ASSERT_EQ(lstat(c.file.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_GT(info.st_size, 0);
+    }
+    UseDatabase("");
+    std::filesystem::current_path(cwd);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("ZEPHRANE_REGISTRY");
+}
+
+// ---- Files and folders others may change ------------------------------------
+
+// The registry names the plug-ins a program loads: a database or folder that
+// another user owns or may write is refused, with its owner and mode.
+TEST_F(FileTest, ADatabaseOrFolderOthersMayChangeIsRefused) {
+    ASSERT_EQ(RegWriteDword("SOFTWARE", "x", 1), 0);
+    UseDatabase("");
+    struct Case {
+        const char *name;
+        mode_t fileMode, folderMode;
+        bool refused;
+        const char *message;
+    } cases[] = {
+        {"the owner's own", 0600, 0700, false, ""},
+        {"a file others may write", 0666, 0700, true, "the file is owned by"},
+        {"a file the group may write", 0620, 0700, true, "with mode 0620"},
+        {"a folder others may write", 0600, 0777, true, "its directory is owned by"},
+        {"a folder others may write with the sticky bit, as /tmp", 0600, 01777, false, ""},
+        {"a folder others may read", 0644, 0755, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chmod(dbPath().c_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(dir().c_str(), c.folderMode), 0);
+        UseDatabase(dbPath());
+        ::testing::internal::CaptureStderr();
+        uint32_t value = 0;
+        EXPECT_EQ(RegReadDword("SOFTWARE", "x", &value), c.refused ? -1 : 0);
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        if (c.refused) {
+            EXPECT_NE(message.find(dbPath() + ": "), std::string::npos) << message;
+        }
+        UseDatabase("");
+    }
+    ASSERT_EQ(chmod(dir().c_str(), 0700), 0);
+}
+
+TEST_F(FileTest, ReportsEscapeTheControlsOfThePath) {
+    const std::string hostile = (dir() / "r\x1b]0;T\a.db").string();
+    std::filesystem::create_directory(hostile);
+    UseDatabase(hostile);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RegWriteDword("SOFTWARE", "x", 1), -1);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    UseDatabase("");
+    EXPECT_NE(message.find("r\\x1B]0;T\\x07.db: not a regular file"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << "a terminal control reached stderr";
+}
+
+TEST_F(FileTest, ADatabaseOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    ASSERT_EQ(RegWriteDword("SOFTWARE", "x", 1), 0);
+    UseDatabase("");
+    const uid_t nobody = 65534;
+    for (const std::string &owned : {dbPath(), dir().string()}) {
+        SCOPED_TRACE(owned);
+        ASSERT_EQ(chown(owned.c_str(), nobody, nobody), 0);
+        UseDatabase(dbPath());
+        ::testing::internal::CaptureStderr();
+        uint32_t value = 0;
+        EXPECT_EQ(RegReadDword("SOFTWARE", "x", &value), -1);
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("(uid 65534)"), std::string::npos) << message;
+        UseDatabase("");
+        ASSERT_EQ(chown(owned.c_str(), 0, 0), 0);
+    }
+}
+
 } // namespace
 } // namespace zephrane::registry

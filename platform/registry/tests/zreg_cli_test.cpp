@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sqlite3.h>
 #include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,32 @@ TEST_F(ZregTest, ImportAndExportFiles) {
     Outcome toStdout = Zreg({"export", "HKLM\\SOFTWARE\\T"});
     EXPECT_EQ(toStdout.exit, 0);
     EXPECT_EQ(toStdout.out, expected);
+}
+
+// A value name with a control character, as an older database or another
+// tool may hold (writes refuse such names): list shows it as export does,
+// escaped on a terminal, and get reads it.
+TEST_F(ZregTest, AValueNameWithAControlCharacterIsListed) {
+    ASSERT_EQ(RegWriteString("SOFTWARE\\T", "placeholder", "v"), 0);
+    UseDatabase("");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE reg_values SET name = 'a' || char(27) || 'b' WHERE name = 'placeholder'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    UseDatabase(dbPath());
+    const std::string name = "a\x1b" "b";
+    Outcome listed = Zreg({"list", "HKLM\\SOFTWARE\\T"});
+    EXPECT_EQ(listed.exit, 0) << listed.err;
+    EXPECT_EQ(listed.out, "\"" + name + "\"=\"v\"\n");
+    Outcome shown = ZregOnTerminal({"list", "HKLM\\SOFTWARE\\T"}, "C.UTF-8");
+    EXPECT_EQ(shown.exit, 0);
+    EXPECT_EQ(shown.out, "\"a\\x1Bb\"=\"v\"\n");
+    Outcome got = Zreg({"get", "HKLM\\SOFTWARE\\T", name});
+    EXPECT_EQ(got.exit, 0) << got.err;
+    EXPECT_EQ(got.out, "v\n");
 }
 
 // A value or a file name carrying ESC, C1 controls and a right-to-left

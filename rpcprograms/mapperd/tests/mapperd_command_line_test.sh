@@ -23,6 +23,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/first" "$work/second" "$work/nobody"
 chmod 0711 "$work"
 chown 65534:65534 "$work/nobody"
+# nobody runs a copy with the suite's libraries beside it: the build tree's
+# folders need not be open to other users (a clone in a 0700 folder is not).
+mkdir "$work/bin" "$work/lib"
+cp "$mapperd" "$work/bin/"
+cp -P "$(dirname "$mapperd")"/../lib/*.so* "$work/lib/"
+chmod 0755 "$work/bin" "$work/lib"
 export ZEPHRANE_REGISTRY=$work/registry.db ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 
 # In the namespace: a first mapperd holds port 111; a second one, and one
@@ -36,7 +42,7 @@ unshare -n bash -c '
     XDG_RUNTIME_DIR=$work/second timeout 10 "$mapperd" 2>"$work/taken.err"; echo "taken=$?" >"$work/taken.status"
     kill -TERM $first; wait $first
     XDG_RUNTIME_DIR=$work/nobody ZEPHRANE_REGISTRY=$work/nobody/registry.db timeout 10 \
-        setpriv --reuid=65534 --regid=65534 --clear-groups "$mapperd" 2>"$work/nobody.err"
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$work/bin/$(basename "$mapperd")" 2>"$work/nobody.err"
     echo "nobody=$?" >"$work/nobody.status"
 ' sh "$mapperd" "$work" || fail "the namespace run failed"
 

@@ -39,10 +39,11 @@ TEST_F(MapperdTest, FloodLeavesValidCallsAnsweredAndProgramsRegistered) {
     const long residentBefore = MapperdResidentKb();
 
     // The flooders run as nobody: a user who owns none of the entries.
+    const std::string flooder = zephrane::testing::CopyForAnyUser(FLOOD_CLIENT_PATH, temp_->path());
+    ASSERT_FALSE(flooder.empty());
     std::vector<ChildProcess> flooders(6);
     const auto flood = [&](ChildProcess &child, const char *mode, const char *value) {
-        return child.Start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", FLOOD_CLIENT_PATH, mode,
-                            value});
+        return child.Start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", flooder, mode, value});
     };
     ASSERT_TRUE(flood(flooders[0], "datagrams", "1"));
     ASSERT_TRUE(flood(flooders[1], "datagrams", "2"));

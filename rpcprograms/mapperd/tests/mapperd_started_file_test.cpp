@@ -1,6 +1,7 @@
 // mapperd_started_file_test.cpp - the "started" file when mapperd runs as
 // root in a folder someone else may control: links planted at the file or
-// the folder, a folder of another user or writable by others, the fallback
+// the folder, a folder of another user or writable by others, another
+// user's runtime folder (root uses /run/zephrane instead), the fallback
 // /run/zephrane for a user without XDG_RUNTIME_DIR, and a file replaced
 // while mapperd serves. Each case runs in a private mount namespace with a
 // tmpfs on /run, so the machine's /run is never touched.
@@ -26,7 +27,7 @@ struct Case {
 std::string OrNothing(const std::string &commands) { return commands.empty() ? ":" : commands; }
 
 // Runs one case; the shell's report lines.
-std::string RunCase(const Case &c, const std::string &registry) {
+std::string RunCase(const Case &c, const std::string &registry, const std::string &mapperd) {
     const std::string script = std::string("set -u; mount -t tmpfs tmpfs /run || exit 9; mkdir /run/victim; ") +
                                "echo precious > /run/victim/file; : > /run/message; F=/run/zephrane/pmapstarted; " + OrNothing(c.setup) +
                                "; " + c.runAs + " \"$0\" 2>/run/message & pid=$!; i=0; " +
@@ -39,7 +40,7 @@ std::string RunCase(const Case &c, const std::string &registry) {
                                "else echo after=none; fi; sed 's/^/message=/' /run/message";
     std::string output;
     RunCommand({"env", "ZEPHRANE_REGISTRY=" + registry, "ASAN_OPTIONS=detect_leaks=1:exitcode=86", "unshare", "-m",
-                "--propagation", "private", "sh", "-c", script, MAPPERD_PATH},
+                "--propagation", "private", "sh", "-c", script, mapperd},
                &output, 30000);
     return output;
 }
@@ -56,17 +57,21 @@ TEST_F(MapperdTest, StartedFileIsNeverMadeThroughAnotherUsersFolderOrALink) {
          false, "owned by another user", "none"},
         {"the folder writable by others", "mkdir -m 1777 /run/zephrane", asRoot, "", false, "writable by others",
          "none"},
+        // Root keeps out of it and serves from /run/zephrane.
         {"another user's runtime folder (su, sudo -E)",
          "mkdir -p -m 700 /run/user/65534/zephrane; chown -R 65534 /run/user/65534; "
          "ln -s /run/victim/file /run/user/65534/zephrane/pmapstarted",
-         otherUsersFolder, "", false, "owned by another user", "none"},
+         otherUsersFolder, "", true, "", "none"},
         {"a user without XDG_RUNTIME_DIR", "", "env -u XDG_RUNTIME_DIR setpriv --reuid=65534 --regid=65534 --clear-groups",
          "", false, "/run/zephrane belongs to root", "none"},
         {"the file replaced by a link while it serves", "", asRoot, "rm $F; ln -s /run/victim/file $F", true, "",
          "link"},
     };
+    // One case runs mapperd as nobody.
+    const std::string mapperd = zephrane::testing::CopyForAnyUser(MAPPERD_PATH, temp_->path());
+    ASSERT_FALSE(mapperd.empty());
     for (const Case &c : cases) {
-        const std::string report = RunCase(c, temp_->path() + "/registry.db");
+        const std::string report = RunCase(c, temp_->path() + "/registry.db", mapperd);
         EXPECT_EQ(report.find("served") != std::string::npos, c.serves) << c.what << "\n" << report;
         EXPECT_NE(report.find("exit=1\n"), std::string::npos) << c.what << "\n" << report;
         EXPECT_NE(report.find("victim=precious\n"), std::string::npos) << c.what << "\n" << report;
@@ -88,10 +93,12 @@ TEST_F(MapperdTest, StartedFileInAFreshRootFolderIsSeenByClients) {
         "if setpriv --reuid=65534 --regid=65534 --clear-groups \"$1\" 20000; then echo seen; fi; "
         "stat -c 'folder=%U %a' /run/zephrane; stat -c 'file=%U %a %F' /run/zephrane/pmapstarted; "
         "kill -TERM $pid; wait $pid; echo exit=$?";
+    const std::string waiter = zephrane::testing::CopyForAnyUser(WAIT_STARTED_PATH, temp_->path());
+    ASSERT_FALSE(waiter.empty());
     std::string output;
     RunCommand({"env", "-u", "XDG_RUNTIME_DIR", "ZEPHRANE_REGISTRY=" + temp_->path() + "/registry.db",
                 "ASAN_OPTIONS=detect_leaks=1:exitcode=86", "unshare", "-m", "--propagation", "private", "sh", "-c",
-                script, MAPPERD_PATH, WAIT_STARTED_PATH},
+                script, MAPPERD_PATH, waiter},
                &output, 30000);
     EXPECT_NE(output.find("seen\n"), std::string::npos) << output;
     EXPECT_NE(output.find("folder=root 755\n"), std::string::npos) << output;

@@ -201,5 +201,39 @@ TEST(MappingTable, SetFailsWhenTheTableIsFull) {
     EXPECT_EQ(table.Set({300000, 3, kUdp, 903}, kUser), 1u);
 }
 
+// No local user can take the whole table: each owner but root has a share,
+// and the last eighth is root's alone.
+TEST(MappingTable, EachOwnerHasAShareAndRootKeepsRoom) {
+    MappingTable table;
+    Start(table); // the mapper's two entries
+    struct Step {
+        const char *who;
+        Owner owner;
+        int asked;
+        int taken;
+    } steps[] = {
+        {"a user takes its share and no more", Owner::User(1000), 300, 256},
+        {"a second user is not blocked by the first", Owner::User(1001), 300, 256},
+        {"a third user", Owner::User(1002), 256, 256},
+        {"callers of unknown users share one share", Owner::Unknown(), 300, 126},
+        {"a fourth user finds the rest kept for root", Owner::User(1003), 10, 0},
+        {"root fills the room kept for it", Owner::User(0), 200, 128},
+        {"nobody gets more once it is full", Owner::User(0), 1, 0},
+    };
+    kvrpc::u_int prog = 500000;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.who);
+        int taken = 0;
+        for (int i = 0; i < step.asked; ++i) taken += static_cast<int>(table.Set({prog++, 1, kUdp, 900}, step.owner));
+        EXPECT_EQ(taken, step.taken);
+    }
+    EXPECT_EQ(table.Snapshot().size(), kDefaultTableCapacity);
+    // A place a user gives back stays in root's reserve while the others
+    // hold the rest.
+    EXPECT_EQ(table.Unset(500000, 1, Owner::User(1000)), 1u);
+    EXPECT_EQ(table.Set({600000, 1, kUdp, 900}, Owner::User(1000)), 0u);
+    EXPECT_EQ(table.Set({600000, 1, kUdp, 900}, Owner::User(0)), 1u);
+}
+
 } // namespace
 } // namespace mapperd

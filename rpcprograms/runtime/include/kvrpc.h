@@ -333,7 +333,8 @@ u_short pmap_getport(const sockaddr_in *address, u_int prog, u_int vers, u_int p
 bool_t pmap_set(u_int prog, u_int vers, int protocol, u_short port);
 bool_t pmap_unset(u_int prog, u_int vers);
 // The file that shows the port mapper serves: $XDG_RUNTIME_DIR/zephrane/pmapstarted,
-// else /run/zephrane/pmapstarted. 0 when it does not fit in size bytes.
+// else (and for root unless that folder is root's own) /run/zephrane/pmapstarted.
+// 0 when it does not fit in size bytes.
 bool_t pmap_startedpath(char *buffer, size_t size);
 // Waits until that file exists, at most `milliseconds`; 1 when it does.
 bool_t pmap_waitstarted(u_int milliseconds);

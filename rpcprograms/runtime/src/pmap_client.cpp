@@ -10,6 +10,7 @@
 
 #include "kvrpc.h"
 #include "socket_util.h"
+#include "zephrane/runtime_folder.h"
 
 namespace kvrpc {
 namespace {
@@ -63,10 +64,7 @@ bool_t pmap_unset(u_int prog, u_int vers) {
 }
 
 bool_t pmap_startedpath(char *buffer, size_t size) {
-    const char *runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    const bool useRuntimeDir = runtimeDir != nullptr && runtimeDir[0] == '/';
-    const int length = std::snprintf(buffer, size, "%s/zephrane/pmapstarted",
-                                     useRuntimeDir ? runtimeDir : "/run");
+    const int length = std::snprintf(buffer, size, "%s/pmapstarted", zephrane::RuntimeDirectory().c_str());
     return length > 0 && static_cast<size_t>(length) < size;
 }
 

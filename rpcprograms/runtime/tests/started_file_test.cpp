@@ -21,8 +21,17 @@ std::string StartedPath() {
 }
 
 TEST(KvrpcStartedFile, PathFollowsTheRuntimeFolder) {
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
-    EXPECT_EQ(StartedPath(), "/run/user/1234/zephrane/pmapstarted");
+    testing::TempDir own;
+    ASSERT_FALSE(own.path().empty());
+    ::setenv("XDG_RUNTIME_DIR", own.path().c_str(), 1);
+    EXPECT_EQ(StartedPath(), own.path() + "/zephrane/pmapstarted");
+    if (::geteuid() == 0) {
+        // Root (sudo -E mapperd) keeps out of a user's runtime folder.
+        testing::TempDir users;
+        ASSERT_EQ(::chown(users.path().c_str(), 65534, 65534), 0);
+        ::setenv("XDG_RUNTIME_DIR", users.path().c_str(), 1);
+        EXPECT_EQ(StartedPath(), "/run/zephrane/pmapstarted");
+    }
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(StartedPath(), "/run/zephrane/pmapstarted");
     ::setenv("XDG_RUNTIME_DIR", "relative/dir", 1); // not usable: the fallback

@@ -6,13 +6,8 @@
 
 namespace sniffer {
 
-std::string ShownText(std::string_view text, bool utf8) {
-    std::string out;
-    out.reserve(text.size());
-    zephrane::terminal::AppendEscaped(out, text, utf8);
-    return out;
-}
+std::string ShownText(std::string_view text, bool utf8) { return zephrane::terminal::Escaped(text, utf8); }
 
-std::string ShownText(std::string_view text) { return ShownText(text, zephrane::terminal::Utf8Locale()); }
+std::string ShownText(std::string_view text) { return zephrane::terminal::Escaped(text); }
 
 } // namespace sniffer

@@ -7,7 +7,7 @@
 namespace pingwerk::testing {
 namespace {
 
-using kvrpc::testing::RunCommand;
+using zephrane::testing::RunCommand;
 
 bool Run(const std::vector<std::string> &argv) { return RunCommand(argv, nullptr, 20000) == 0; }
 
@@ -17,7 +17,7 @@ bool WriteProc(const std::string &ns, const std::string &path, const std::string
 
 } // namespace
 
-std::string LabNetwork::UnavailableReason() { return kvrpc::testing::NetnsUnavailableReason(); }
+std::string LabNetwork::UnavailableReason() { return zephrane::testing::NetnsUnavailableReason(); }
 
 LabNetwork::LabNetwork() {
     if (!a_.ok() || !r_.ok() || !b_.ok()) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "netns_fixture.h"
+#include "netns_lab.h"
 
 namespace pingwerk::testing {
 
@@ -38,15 +38,15 @@ class LabNetwork {
     bool EnterA() { return a_.Enter(); }
     void LeaveA() { a_.Leave(); }
     // Runs argv inside A (with A's /etc files) and waits at most timeoutMs;
-    // the exit code as kvrpc::testing::RunCommand gives it.
+    // the exit code as zephrane::testing::RunCommand gives it.
     int RunInA(const std::vector<std::string> &argv, std::string *output, int timeoutMs = 60000) const;
     // The command line that runs argv inside A, for a child process.
     std::vector<std::string> InA(const std::vector<std::string> &argv) const;
 
   private:
-    kvrpc::testing::Netns a_{"pwA"};
-    kvrpc::testing::Netns r_{"pwR"};
-    kvrpc::testing::Netns b_{"pwB"};
+    zephrane::testing::Netns a_{"pwA"};
+    zephrane::testing::Netns r_{"pwR"};
+    zephrane::testing::Netns b_{"pwB"};
     std::string etcDir_; // /etc/netns/<A>
     bool ok_ = false;
 };

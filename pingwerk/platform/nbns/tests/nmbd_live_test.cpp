@@ -22,9 +22,9 @@
 namespace pingwerk::nbns {
 namespace {
 
-using kvrpc::testing::ChildProcess;
-using kvrpc::testing::RunCommand;
-using kvrpc::testing::TempDir;
+using zephrane::testing::ChildProcess;
+using zephrane::testing::RunCommand;
+using zephrane::testing::TempDir;
 using pingwerk::testing::PingwerkProgram;
 using pingwerk::testing::VethLab;
 

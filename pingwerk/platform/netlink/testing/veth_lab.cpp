@@ -15,8 +15,8 @@ std::vector<std::string> Inside(const std::string &ns, std::vector<std::string> 
 } // namespace
 
 VethLab::VethLab(const std::string &tag, const std::string &serverCidr, const std::string &clientCidr)
-    : server_(std::make_unique<kvrpc::testing::Netns>(tag + "s")),
-      client_(std::make_unique<kvrpc::testing::Netns>(tag + "c"))
+    : server_(std::make_unique<zephrane::testing::Netns>(tag + "s")),
+      client_(std::make_unique<zephrane::testing::Netns>(tag + "c"))
 {
     if (!server_->ok() || !client_->ok()) {
         error_ = "cannot make network namespaces";
@@ -33,7 +33,7 @@ VethLab::VethLab(const std::string &tag, const std::string &serverCidr, const st
 bool VethLab::Step(const std::vector<std::string> &argv)
 {
     std::string output;
-    if (kvrpc::testing::RunCommand(argv, &output, 10000) == 0)
+    if (zephrane::testing::RunCommand(argv, &output, 10000) == 0)
         return true;
     error_ = argv[0] + " " + argv[1] + " " + argv[2] + "...: " + output;
     return false;
@@ -57,10 +57,10 @@ std::string PingwerkProgram()
 
 std::string LiveTestUnavailable(const std::vector<std::string> &programs)
 {
-    if (std::string why = kvrpc::testing::NetnsUnavailableReason(); !why.empty())
+    if (std::string why = zephrane::testing::NetnsUnavailableReason(); !why.empty())
         return why;
     for (const std::string &program : programs)
-        if (kvrpc::testing::RunCommand({"sh", "-c", "command -v " + program}, nullptr, 5000) != 0)
+        if (zephrane::testing::RunCommand({"sh", "-c", "command -v " + program}, nullptr, 5000) != 0)
             return "needs " + program;
     return "";
 }

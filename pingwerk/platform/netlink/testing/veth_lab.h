@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "netns_fixture.h"
+#include "netns_lab.h"
 
 namespace pingwerk::testing {
 
@@ -22,15 +22,15 @@ public:
 
     // Empty when the lab stands; otherwise why not.
     const std::string &error() const { return error_; }
-    kvrpc::testing::Netns &server() { return *server_; }
-    kvrpc::testing::Netns &client() { return *client_; }
+    zephrane::testing::Netns &server() { return *server_; }
+    zephrane::testing::Netns &client() { return *client_; }
     std::vector<std::string> InServer(std::vector<std::string> argv) const;
     std::vector<std::string> InClient(std::vector<std::string> argv) const;
 
 private:
     bool Step(const std::vector<std::string> &argv);
 
-    std::unique_ptr<kvrpc::testing::Netns> server_, client_;
+    std::unique_ptr<zephrane::testing::Netns> server_, client_;
     std::string error_;
 };
 

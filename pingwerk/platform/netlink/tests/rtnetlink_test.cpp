@@ -15,15 +15,15 @@
 #include <cstring>
 #include <thread>
 
-#include "netns_fixture.h"
+#include "netns_lab.h"
 #include "rtnetlink.h"
 
 namespace pingwerk::netlink {
 namespace {
 
-using kvrpc::testing::Netns;
-using kvrpc::testing::NetnsUnavailableReason;
-using kvrpc::testing::RunCommand;
+using zephrane::testing::Netns;
+using zephrane::testing::NetnsUnavailableReason;
+using zephrane::testing::RunCommand;
 
 uint32_t Ip(const char *text)
 {

@@ -1,5 +1,6 @@
 // runtime_folder.h - the suite's runtime directory, $XDG_RUNTIME_DIR/zephrane
-// (or /run/zephrane when XDG_RUNTIME_DIR is unset), and what a service keeps
+// (or /run/zephrane when XDG_RUNTIME_DIR is unset, and for root whenever
+// XDG_RUNTIME_DIR is not root's own folder), and what a service keeps
 // there: its socket and its lock file, named after the service.
 //
 // The lock file tells whether a service of a name runs: the service holds an

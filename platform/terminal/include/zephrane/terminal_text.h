@@ -43,4 +43,9 @@ size_t MaskControls(char *text, size_t length, bool utf8);
 // as it is, for texts made of lines.
 void AppendEscaped(std::string &out, std::string_view text, bool utf8, bool keepNewlines = false);
 
+// The text with its controls escaped, for a name from outside (a file, an
+// adapter) that a message echoes; without utf8, in the environment's locale.
+std::string Escaped(std::string_view text, bool utf8);
+std::string Escaped(std::string_view text);
+
 } // namespace zephrane::terminal
