@@ -142,8 +142,7 @@ int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter 
 int PrintToPdf(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd,
                FILE *err) {
     if (zephrane::SameFile(options.file, options.printPdf)) {
-        Message(err, "qmxdump: %s is the input file; it is not overwritten
-", options.printPdf.c_str());
+        Message(err, "qmxdump: %s is the input file; it is not overwritten\n", options.printPdf.c_str());
         return kExitUsage;
     }
     DecodedRows rows(options, outFd, err);
@@ -195,7 +194,7 @@ int RunDump(const DumpOptions &options, int outFd, FILE *err) {
     PacketFilter filter;
     std::string error;
     if (!filter.Compile(options.expression, &error)) {
-        std::fprintf(err, "qmxdump: %s\n", error.c_str());
+        Message(err, "qmxdump: %s\n", error.c_str());
         return kExitUsage;
     }
     if (options.live()) return RunLive(options, filter, outFd, err);

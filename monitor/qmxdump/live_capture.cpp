@@ -190,7 +190,7 @@ int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, F
     const std::span<const bpf_insn> program = filter.program();
     if (!program.empty() &&
         NmSetFilterProgram(handle, program.data(), static_cast<uint32_t>(program.size())) != 1) {
-        std::fprintf(err, "qmxdump: the capture driver refused the filter expression: %s\n",
+        Message(err, "qmxdump: the capture driver refused the filter expression: %s\n",
                      NmErrorText(NmGetLastError()));
         NmDisconnectDriver(handle);
         return kExitFile;
