@@ -4,12 +4,18 @@
 # Makes a pcap of at least 200,000 mixed frames (the frames of
 # samples/demo.pcap repeated: DHCP, ARP, ICMP, TCP with HTTP, TFTP, one
 # millisecond apart; or of another sample, such as samples/lan-ipv6.pcap:
-# IPv6, ICMPv6, tags and DNS), converts it to a capture file, and prints
-# frames per second of
-#   qmxdump (details on and off, on the capture file and on the pcap),
-#   tshark -n -V -r FILE and tcpdump -n -vv -r FILE,
-# all writing to /dev/null, with qmxdump's peak memory on this file and on one
-# four times as large. Prints figures only; it asserts nothing.
+# IPv6, ICMPv6, tags and DNS; every hundredth frame is the sample's first
+# with its UDP destination port, at 36, set to 9999, which the filter
+# expression keeps: 1 % with the default sample, whose first frame is DHCP),
+# converts it to a capture file, and prints frames per second of
+#   qmxdump (details on and off, on the capture file and on the pcap; --json;
+#   the 1 % filter expression; details on one thread),
+#   tshark -n -V, tshark -n -T json, tcpdump -n -vv, tcpdump -n and
+#   tcpdump -n with the filter expression, all with -r FILE,
+# all writing to /dev/null, in the same run with TZ set for every command
+# (tcpdump asks for the local time of every frame, which is slow without TZ),
+# the ratios the tools are held to, and qmxdump's peak memory on this file
+# and on one four times as large. Prints figures only; it asserts nothing.
 #
 # Usage: bench/qmxdump_bench.sh [BUILD_DIR [FRAMES [SAMPLE]]]
 #   BUILD_DIR  a build with qmxdump, zreg and the plug-ins (default build);
@@ -53,8 +59,12 @@ while at + 16 <= len(data):
 start = 1709892000  # 10:00:00, a morning
 with open(output, 'wb') as out:
     out.write(struct.pack('<IHHiIII', 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
+    rare = bytearray(frames[0][0])
+    rare[36:38] = (9999).to_bytes(2, 'big')  # the default sample's first frame is UDP: its destination port
     for i in range(count):
         frame, original = frames[i % len(frames)]
+        if i % 100 == 99:
+            frame, original = bytes(rare), len(rare)
         ms = i  # one millisecond apart
         out.write(struct.pack('<IIII', start + ms // 1000, ms % 1000 * 1000, len(frame), original))
         out.write(frame)
@@ -65,14 +75,21 @@ EOF
 measure() { # label command...
   local label=$1
   shift
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+  # Wall time to the millisecond (time's own is in hundredths, too coarse
+  # for the short runs of a filter), peak memory from time.
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
     echo "qmxdump_bench: $label failed: $(tail -n 3 "$work/stderr")" >&2
     return 1
   }
-  read -r seconds kilobytes <"$work/time"
+  end=$(date +%s%N)
+  local seconds kilobytes
+  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  read -r kilobytes <"$work/time"
   local rate
   rate=$(awk -v n="$frames" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
-  printf '%-40s %9.2f s %12s frames/s %9s kB peak\n' "$label" "$seconds" "$rate" "$kilobytes"
+  printf '%-40s %9.3f s %12s frames/s %9s kB peak\n' "$label" "$seconds" "$rate" "$kilobytes"
   echo "$rate" >"$work/rate.$label"
 }
 
@@ -83,16 +100,32 @@ echo "qmxdump_bench: $frames frames of $(basename "$sample"), pcap $(stat -c %s 
 measure qmxdump-details "$qmxdump" "$work/mixed.qmx"
 measure qmxdump-no-details "$qmxdump" --no-details "$work/mixed.qmx"
 measure qmxdump-details-pcap "$qmxdump" "$work/mixed.pcap"
-if command -v tshark >/dev/null; then measure tshark-V tshark -n -V -r "$work/mixed.pcap"; fi
-if command -v tcpdump >/dev/null; then measure tcpdump-vv tcpdump -n -vv -r "$work/mixed.pcap"; fi
+measure qmxdump-details-one-thread "$qmxdump" --single-thread "$work/mixed.pcap"
+measure qmxdump-no-details-pcap "$qmxdump" --no-details "$work/mixed.pcap"
+measure qmxdump-json "$qmxdump" --json "$work/mixed.pcap"
+rare='udp dst port 9999'
+measure qmxdump-filter-1pct "$qmxdump" "$work/mixed.pcap" "$rare"
+if command -v tshark >/dev/null; then
+  measure tshark-V tshark -n -V -r "$work/mixed.pcap"
+  measure tshark-json tshark -n -T json -r "$work/mixed.pcap"
+fi
+if command -v tcpdump >/dev/null; then
+  measure tcpdump-vv tcpdump -n -vv -r "$work/mixed.pcap"
+  measure tcpdump-n tcpdump -n -r "$work/mixed.pcap"
+  measure tcpdump-filter-1pct tcpdump -n -r "$work/mixed.pcap" "$rare"
+fi
 
 ratio() { # a b: a's rate over b's
   [[ -f $work/rate.$1 && -f $work/rate.$2 ]] || return 0
   awk -v a="$(cat "$work/rate.$1")" -v b="$(cat "$work/rate.$2")" -v l="$1 / $2" \
     'BEGIN { if (b > 0) printf "%-40s %9.2f x\n", l, a / b }'
 }
-ratio qmxdump-details tshark-V
-ratio qmxdump-details tcpdump-vv
+echo "ratios (wanted: 12, 1.0, 1.0, 25, 2):"
+ratio qmxdump-details-pcap tshark-V
+ratio qmxdump-details-pcap tcpdump-vv
+ratio qmxdump-no-details-pcap tcpdump-n
+ratio qmxdump-json tshark-json
+ratio qmxdump-filter-1pct tcpdump-filter-1pct
 
 # Memory stays flat: the same reading on a file four times as large.
 big=$((frames * 4))

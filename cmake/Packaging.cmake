@@ -79,6 +79,8 @@ foreach(doc IN LISTS zephrane_docs ITEMS ${ZEPHRANE_SOURCE_DIR}/README.md ${ZEPH
 endforeach()
 add_custom_target(zephrane_compressed_docs ALL DEPENDS ${zephrane_gzipped})
 install(FILES ${zephrane_doc_files} DESTINATION share/doc/zephrane COMPONENT tools)
+# The JSON Schema of qmxdump --json, small enough to stay uncompressed.
+install(FILES ${ZEPHRANE_SOURCE_DIR}/docs/qmxdump-frame.schema.json DESTINATION share/doc/zephrane COMPONENT tools)
 # The sample captures, to try qmxdump and qmx on at once.
 install(FILES ${ZEPHRANE_SOURCE_DIR}/samples/demo.pcap ${ZEPHRANE_SOURCE_DIR}/samples/demo.qmx
   DESTINATION share/doc/zephrane/examples COMPONENT tools)

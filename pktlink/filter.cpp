@@ -1,11 +1,15 @@
-// filter.cpp - NmSetFilter, one address item per request, NmGetStatistics,
+// filter.cpp - NmSetFilter, one address item per request, NmSetFilterProgram,
+// a filter program in a memory file, NmGetStatistics,
 // the service's counters, and NmGetCaptureState, the reader thread's state.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 
 #include "driver_state.h"
 #include "platform/last_error.h"
+#include "sniffer/shared_memory.h"
 #include "sniffer_protocol.h"
 
 static_assert(sizeof(PktStatistics) == sizeof(sniffer::CaptureStatistics));
@@ -59,6 +63,32 @@ extern "C" int NmSetFilter(int /*handle*/, int kind, const void *value) {
         platform::SetLastError(0);
         lib.state.device.ControlRequest(sniffer::IOCTL_PKT_SET_FILTER,
                                         {reinterpret_cast<const uint8_t *>(&request), sizeof request}, {});
+        return platform::GetLastError() == 0 ? 1 : 0;
+    } catch (...) {
+        return Fail(ENOMEM);
+    }
+}
+
+extern "C" int NmSetFilterProgram(int /*handle*/, const void *instructions, uint32_t count) {
+    try {
+        Library &lib = TheLibrary();
+        std::lock_guard<std::mutex> hold(lib.lock);
+        if ((lib.state.flags & STATE_CONNECTED) == 0) return Fail(PKTERR_NOT_CONNECTED);
+        if (count > sniffer::kMaxProgramInstructions || (count > 0 && instructions == nullptr)) return Fail(EINVAL);
+        const size_t bytes = count * sizeof(sniffer::ProgramInstruction);
+        // The program travels in a memory file: it is larger than a request.
+        zephrane::UniqueFd memory;
+        errno = 0;
+        if (count > 0) {
+            memory = sniffer::CreateSealedMemory("Sniffer filter program", bytes);
+            if (!memory || ::pwrite(memory.get(), instructions, bytes, 0) != static_cast<ssize_t>(bytes))
+                return Fail(errno != 0 ? errno : EIO);
+        }
+        const sniffer::ProgramRequest request{count, 0};
+        platform::SetLastError(0);
+        lib.state.device.ControlRequest(sniffer::IOCTL_PKT_SET_PROGRAM,
+                                        {reinterpret_cast<const uint8_t *>(&request), sizeof request}, {},
+                                        count > 0 ? memory.get() : -1);
         return platform::GetLastError() == 0 ? 1 : 0;
     } catch (...) {
         return Fail(ENOMEM);

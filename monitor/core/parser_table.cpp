@@ -380,6 +380,8 @@ void ParserTable::DecodeFrame(RowSink &view, const ViewSwitches &switches, uint3
             } else {
                 itemData = PackItemData(result.offset, result.headerLength);
             }
+            view.LayerShown(entries_[static_cast<size_t>(walk.entry)].name, walk.level, result.offset,
+                            result.headerLength, result.summary);
             RowHandle row = view.InsertRow(parent, text, walk.level, itemData);
             last = row;
             if (switches.showDetails && row != kNoRow) {

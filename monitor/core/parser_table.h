@@ -42,6 +42,14 @@ public:
     // Adds a row as the last child of parent (top level for kNoRow) and
     // returns it, or kNoRow when it could not be added.
     virtual RowHandle InsertRow(RowHandle parent, const char *text, int image, int32_t itemData) = 0;
+    // Called just before the row of each layer shown, with what that row's
+    // text does not hold apart: the decoder's name, its level, where its
+    // header lies and its own summary. Sinks that keep rows alone need not
+    // care.
+    virtual void LayerShown(const char *decoder, int level, int32_t offset, int32_t headerLength,
+                            const char *summary) {
+        (void)decoder, (void)level, (void)offset, (void)headerLength, (void)summary;
+    }
 };
 
 class StatusSink {

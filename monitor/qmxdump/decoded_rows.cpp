@@ -26,7 +26,7 @@ private:
 } // namespace
 
 DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
-    : walkStatus_(err), switches_(options.switches), out_(outFd) {
+    : walkStatus_(err), jsonMode_(options.json), switches_(options.switches), out_(outFd) {
     std::string registration;
     if (RegisterShippedDecoders(kMonitorKey, &registration) == ShippedDecoders::Registered)
         Message(err, "qmxdump: %s\n", registration.c_str());
@@ -47,8 +47,29 @@ DecodedRows::DecodedRows(const DumpOptions &options, int outFd, FILE *err)
 
 DecodedRows::~DecodedRows() { table_.SetContentFilter(nullptr); }
 
-void DecodedRows::Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey) {
-    DecodeInto(printer_, sequence, timestamp, frame, rowKey);
+void DecodedRows::Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey,
+                         uint32_t length) {
+    if (length == 0) length = static_cast<uint32_t>(frame.size());
+    if (replay_) {
+        replay_->BeginFrame(sequence, timestamp, length);
+        DecodeInto(*replay_, sequence, timestamp, frame, rowKey);
+        replay_->EndFrame();
+    } else if (!jsonMode_) {
+        DecodeInto(printer_, sequence, timestamp, frame, rowKey);
+    } else {
+        json_.BeginFrame(sequence, timestamp, length);
+        DecodeInto(json_, sequence, timestamp, frame, rowKey);
+        json_.EndFrame();
+    }
+}
+
+void DecodedRows::UseFormattingThread() {
+    // A row costs about as much to copy into the tree printer's buffer as to
+    // record, and recorded rows then cross to another core's cache: measured
+    // slower. JSON, with its escaping and name/value splitting, gains.
+    if (!jsonMode_) return;
+    out_.Flush();
+    replay_.emplace(json_, out_);
 }
 
 void DecodedRows::DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,
@@ -64,6 +85,7 @@ int DecodedRows::ReportNoDecoders(FILE *err) {
 }
 
 int DecodedRows::Finish(FILE *err) {
+    if (replay_) replay_->Finish();
     if (out_.Flush()) return kExitOk;
     Message(err, "qmxdump: cannot write the output: %s\n", std::strerror(out_.error()));
     return kExitFile;

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 
 #include "content_filter.h"
 #include "dump_options.h"
+#include "json_rows.h"
 #include "parser_table.h"
+#include "row_recording.h"
 #include "text_output.h"
 
 namespace qmx::dump {
@@ -26,15 +29,23 @@ public:
     DecodedRows(const DecodedRows &) = delete;
     DecodedRows &operator=(const DecodedRows &) = delete;
 
-    // Decodes one frame into printed rows; the walk runs under the table's
-    // lock, whichever thread calls.
-    void Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey);
+    // Decodes one frame into printed rows (or, with --json, one JSON line;
+    // length is the frame's length as recorded, 0 for frame.size()); the
+    // walk runs under the table's lock, whichever thread calls.
+    void Decode(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame, int32_t rowKey,
+                uint32_t length = 0);
+    // The zero of the time stamps, for the JSON times.
+    void SetMidnight(time_t midnight) { json_.SetMidnight(midnight); }
+    // From now on JSON lines are formatted and written by a thread of their
+    // own (the decoding stays on the calling thread); rows stay where they
+    // are decoded.
+    void UseFormattingThread();
     // The same rows into another sink (the printed listing's row store).
     void DecodeInto(RowSink &sink, uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame,
                     int32_t rowKey);
     // Writes what is buffered; false once any write has failed.
     bool Flush() { return out_.Flush(); }
-    bool failed() const { return out_.failed(); }
+    bool failed() const { return replay_ ? replay_->failed() : out_.failed(); }
     // Flushes, and reports a failed output on err. kExitOk or kExitFile.
     int Finish(FILE *err);
     // No decoder could be loaded: every frame would decode into nothing.
@@ -55,12 +66,16 @@ private:
     };
 
     WalkStatus walkStatus_;
+    bool jsonMode_;
     ViewSwitches switches_;
     FilterSettings settings_{};
     ContentFilter filter_{settings_};
     ParserTable table_;
     TextOutput out_;
     TreePrinter printer_{out_};
+    JsonRows json_{out_};
+    // Declared after the sink it replays into, so that it ends first.
+    std::optional<RowReplay> replay_;
 };
 
 } // namespace qmx::dump

@@ -6,22 +6,28 @@
 
 #include "capture_pager.h"
 #include "content_filter.h"
+#include "packet_filter.h"
 
 namespace qmx::dump {
 
 namespace {
 
 const char kUsage[] =
-    "Usage: qmxdump [options] FILE\n"
+    "Usage: qmxdump [options] FILE [EXPRESSION]\n"
     "       qmxdump --live ADAPTER [--count N] [--seconds S] [--write-qmx OUT] [--write-pcap OUT]\n"
-    "               [--write-pcapng OUT] [options]\n"
+    "               [--write-pcapng OUT] [options] [EXPRESSION]\n"
     "       qmxdump --print-pdf OUT [--frames A-B] [options] FILE\n"
     "       qmxdump --list-adapters\n"
     "Prints the decoded rows of a capture file (with or without its header), a\n"
     "pcap or a pcapng file, one row per line, two spaces per level of nesting; or\n"
     "captures from a network adapter and prints each frame's rows as it arrives.\n"
-    "FILE - reads standard input; OUT - writes standard output.\n"
+    "FILE - reads standard input; OUT - writes standard output. EXPRESSION (the\n"
+    "words after FILE, or -f) keeps the frames it matches, in tcpdump's filter\n"
+    "language (pcap-filter(7)).\n"
     "\n"
+    "  -f, --filter EXPRESSION the filter expression as one argument\n"
+    "  --json                  one JSON object per frame and line instead of rows\n"
+    "  --single-thread         read, decode and write on one thread\n"
     "  --no-details            no detail lines under the layers\n"
     "  --levels STRING         up to seven characters for levels 1 to 7:\n"
     "                          0 hides a level, 1 (or a missing character) shows it\n"
@@ -141,7 +147,15 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         auto noValue = [&]() { return !inlineValue.has_value(); };
         std::string v;
         ++optionsGiven;
-        if (arg == "--help" && noValue()) {
+        if (arg == "-f" || arg == "--filter") {
+            if (!takesValue(&v) || v.empty()) return fail(arg + " takes a filter expression");
+            if (!options->expression.empty()) return fail("only one filter expression can be given");
+            options->expression = v;
+        } else if (arg == "--json" && noValue()) {
+            options->json = true;
+        } else if (arg == "--single-thread" && noValue()) {
+            options->singleThread = true;
+        } else if (arg == "--help" && noValue()) {
             options->help = true;
         } else if (arg == "--no-details" && noValue()) {
             options->switches.showDetails = false;
@@ -230,20 +244,31 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
         }
     }
     if (options->help) return kExitOk;
+    // What follows the FILE (everything, with --live) is the filter
+    // expression, its words joined by spaces as tcpdump joins them.
+    const size_t expressionStart = options->live() || options->listAdapters ? 0 : 1;
+    if (files.size() > expressionStart) {
+        if (!options->expression.empty()) return fail("only one filter expression can be given (-f or after FILE)");
+        for (size_t k = expressionStart; k < files.size(); ++k) {
+            if (k > expressionStart) options->expression += ' ';
+            options->expression += files[k];
+        }
+        files.resize(expressionStart);
+    }
     if (options->listAdapters) {
         if (options->live()) return fail("--list-adapters and --live do not go together");
-        if (optionsGiven > 1 || !files.empty()) return fail("--list-adapters takes no other option and no FILE");
+        if (optionsGiven > 1 || !options->expression.empty())
+            return fail("--list-adapters takes no other option and no FILE");
         return kExitOk;
     }
     if (options->live()) {
-        if (!files.empty()) return fail("--live captures from an adapter; it takes no FILE");
         if (options->pageGiven || rowsGiven || options->framesGiven)
             return fail("--page, --rows-per-page and --frames choose frames of a file; they do not go with --live");
     } else {
         if (options->countGiven || options->secondsGiven) return fail("--count and --seconds go with --live");
         if (!options->filterMacs.empty() || !options->filterIps.empty())
             return fail("--mac and --ip choose the frames a capture receives; they go with --live");
-        if (files.size() != 1) return fail(files.empty() ? "no FILE given" : "only one FILE can be given");
+        if (files.empty()) return fail("no FILE given");
         options->file = files[0];
         if (options->pageGiven && options->file == "-")
             return fail("--page needs a file: standard input cannot be read page by page");
@@ -258,9 +283,14 @@ int ParseDumpOptions(const std::vector<std::string> &args, DumpOptions *options,
     if (valueGiven && options->protocol.empty()) return fail("--value goes with --protocol");
     if ((typeGiven || offsetGiven) && !valueGiven) return fail("--type and --offset go with --value");
     if (rowsGiven && !options->pageGiven) return fail("--rows-per-page goes with --page");
-    if (options->converting() && (!options->protocol.empty() || options->levelsGiven || options->detailsGiven))
-        return fail("--protocol, --levels and --no-details choose rows to print; they do not go with --write-qmx, "
-                    "--write-pcap or --write-pcapng");
+    if (options->converting() &&
+        (!options->protocol.empty() || options->levelsGiven || options->detailsGiven || options->json))
+        return fail("--protocol, --levels, --no-details and --json choose rows to print; they do not go with "
+                    "--write-qmx, --write-pcap or --write-pcapng");
+    if (options->json && !options->printPdf.empty()) return fail("--json does not go with --print-pdf");
+    // An expression that does not compile is bad usage like any other, with
+    // libpcap's message; the run compiles it again (it takes microseconds).
+    if (PacketFilter check; !check.Compile(options->expression, error)) return kExitUsage;
     return kExitOk;
 }
 

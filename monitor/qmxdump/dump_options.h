@@ -38,6 +38,11 @@ struct DumpOptions {
     std::string writePcap;
     std::string writePcapng;
     std::string printPdf;    // the printed listing to a PDF file instead of printing rows
+    // A filter expression in the pcap filter language (-f, or the words
+    // after FILE); empty: every frame.
+    std::string expression;
+    bool json = false;       // one JSON object per frame and line instead of rows
+    bool singleThread = false; // read, decode and write on one thread
     bool help = false;
 
     // Capture through the capture service instead of reading a file.

@@ -13,7 +13,9 @@
 #include "capture_reader.h"
 #include "decoded_rows.h"
 #include "frame_outputs.h"
+#include "frame_pipeline.h"
 #include "live_capture.h"
+#include "packet_filter.h"
 #include "pdf_listing.h"
 #include "progress_meter.h"
 #include "zephrane/output_file.h"
@@ -49,8 +51,10 @@ struct FrameNotes {
     }
 };
 
-bool Chosen(const DumpOptions &options, const CaptureFrame &frame) {
-    return !options.framesGiven || (frame.sequence >= options.firstFrame && frame.sequence <= options.lastFrame);
+// Whether the frame is in --frames and matches the filter expression.
+bool Chosen(const DumpOptions &options, const PacketFilter &filter, const CaptureFrame &frame) {
+    return (!options.framesGiven || (frame.sequence >= options.firstFrame && frame.sequence <= options.lastFrame)) &&
+           filter.Matches(frame.data, frame.storedLength);
 }
 
 // A file without any known magic reads as bare capture records; when not
@@ -102,24 +106,41 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
 
 int32_t RowKey(int64_t offset) { return static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX)); }
 
-int Print(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *err) {
+int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd, FILE *err) {
     DecodedRows rows(options, outFd, err);
     if (rows.noDecoders()) return DecodedRows::ReportNoDecoders(err);
+    rows.SetMidnight(reader.midnight());
     FrameNotes notes;
     ProgressMeter progress(reader.fileSize());
-    int result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
-        progress.Update(frame.offset);
-        if (!Chosen(options, frame) || rows.failed()) return;
-        notes.Note(frame);
-        rows.Decode(frame.sequence, frame.timestamp, frame.data, RowKey(frame.offset));
-    }, err);
+    const auto decode = [&](const CaptureFrame &frame) {
+        if (rows.failed()) return;
+        rows.Decode(frame.sequence, frame.timestamp, frame.data, RowKey(frame.offset), frame.storedLength);
+    };
+    // Reading, choosing and filtering; the notes are read after the reading
+    // ends, so either thread may keep them.
+    const auto read = [&](const FramePipeline::Take &take) {
+        return ReadFrames(reader, options, [&](const CaptureFrame &frame) {
+            progress.Update(frame.offset);
+            if (!Chosen(options, filter, frame)) return;
+            notes.Note(frame);
+            take(frame);
+        }, err);
+    };
+    int result;
+    if (options.singleThread) {
+        result = read(decode);
+    } else {
+        rows.UseFormattingThread();
+        result = FramePipeline::Run(read, decode);
+    }
     progress.Finish();
     if (rows.Finish(err) != kExitOk) return kExitFile;
     notes.Report(err, options.file.c_str());
     return result;
 }
 
-int PrintToPdf(CaptureReader &reader, const DumpOptions &options, int outFd, FILE *err) {
+int PrintToPdf(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd,
+               FILE *err) {
     if (zephrane::SameFile(options.file, options.printPdf)) {
         Message(err, "qmxdump: %s is the input file; it is not overwritten\n", options.printPdf.c_str());
         return kExitUsage;
@@ -130,7 +151,7 @@ int PrintToPdf(CaptureReader &reader, const DumpOptions &options, int outFd, FIL
     ProgressMeter progress(reader.fileSize());
     int result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
         progress.Update(frame.offset);
-        if (!Chosen(options, frame)) return;
+        if (!Chosen(options, filter, frame)) return;
         notes.Note(frame);
         listing.Add(frame);
     }, err);
@@ -140,7 +161,7 @@ int PrintToPdf(CaptureReader &reader, const DumpOptions &options, int outFd, FIL
     return listing.Write(options, err);
 }
 
-int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
+int Convert(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, FILE *err) {
     FrameOutputs outputs;
     int result = outputs.Open(options.file, reader, options.writeQmx, options.writePcap, options.writePcapng, err);
     if (result != kExitOk) return result;
@@ -148,7 +169,7 @@ int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
     ProgressMeter progress(reader.fileSize());
     result = ReadFrames(reader, options, [&](const CaptureFrame &frame) {
         progress.Update(frame.offset);
-        if (!Chosen(options, frame)) return;
+        if (!Chosen(options, filter, frame)) return;
         notes.Note(frame);
         outputs.Write(frame);
     }, err);
@@ -168,15 +189,22 @@ int Convert(CaptureReader &reader, const DumpOptions &options, FILE *err) {
 
 int RunDump(const DumpOptions &options, int outFd, FILE *err) {
     if (options.listAdapters) return ListAdapters(outFd, err);
-    if (options.live()) return RunLive(options, outFd, err);
-    CaptureReader reader;
+    // An expression that does not compile is bad usage (the options' check
+    // finds it first), reported before any file or capture is opened.
+    PacketFilter filter;
     std::string error;
+    if (!filter.Compile(options.expression, &error)) {
+        Message(err, "qmxdump: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (options.live()) return RunLive(options, filter, outFd, err);
+    CaptureReader reader;
     if (reader.Open(options.file.c_str(), &error) == 0) {
         Message(err, "qmxdump: %s\n", error.c_str());
         return kExitFile;
     }
-    if (!options.printPdf.empty()) return PrintToPdf(reader, options, outFd, err);
-    return options.converting() ? Convert(reader, options, err) : Print(reader, options, outFd, err);
+    if (!options.printPdf.empty()) return PrintToPdf(reader, options, filter, outFd, err);
+    return options.converting() ? Convert(reader, options, filter, err) : Print(reader, options, filter, outFd, err);
 }
 
 } // namespace qmx::dump

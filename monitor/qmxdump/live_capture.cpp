@@ -40,6 +40,7 @@ public:
     DecodedRows *rows = nullptr;
     CaptureRecordWriter *file = nullptr;
     PcapOutputs *pcap = nullptr;
+    const PacketFilter *filter = nullptr;
     const char *qmxName = "";   // the capture file's name, for messages
     time_t midnight = 0;        // the zero of the frames' time stamps
     uint32_t limit = UINT32_MAX;
@@ -71,7 +72,7 @@ private:
     void Take(uint32_t sequence, uint32_t timestamp, std::span<const uint8_t> frame) {
         // Frames that come between the last one wanted and the unbind are
         // not taken, so that --count N gives exactly N.
-        if (finished_.load()) return;
+        if (finished_.load() || !filter->Matches(frame, static_cast<uint32_t>(frame.size()))) return;
         const uint32_t n = taken_.load(std::memory_order_relaxed);
         bool written;
         if (rows != nullptr) {
@@ -142,7 +143,7 @@ Ending WaitForTheEnd(const zephrane::StopSignals &signals, const CaptureState &s
 
 } // namespace
 
-int RunLive(const DumpOptions &options, int outFd, FILE *err) {
+int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, FILE *err) {
     zephrane::StopSignals signals;
     const char *adapter = options.liveAdapter.c_str();
     std::optional<DecodedRows> rows;
@@ -150,6 +151,7 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     zephrane::OutputFile fileOutput; // the name of file's output
     PcapOutputs pcap;
     CaptureState state;
+    state.filter = &filter;
     file.SetFaultHandler(CaptureState::OnFault, &state);
     if (options.countGiven) state.limit = options.count;
     // The decoder table is complete before any frame can arrive.
@@ -181,6 +183,18 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
         NmDisconnectDriver(handle);
         return kExitFile;
     }
+    // The service runs the expression's program (in the kernel where it
+    // can): frames it rejects never reach this process. The check in Take
+    // stays for frames the service queued before the program came.
+    static_assert(sizeof(bpf_insn) == 8);
+    const std::span<const bpf_insn> program = filter.program();
+    if (!program.empty() &&
+        NmSetFilterProgram(handle, program.data(), static_cast<uint32_t>(program.size())) != 1) {
+        Message(err, "qmxdump: the capture driver refused the filter expression: %s\n",
+                     NmErrorText(NmGetLastError()));
+        NmDisconnectDriver(handle);
+        return kExitFile;
+    }
     // Created just before the bind, so that the capture file's header holds
     // the start of the capture: the frames' times count from midnight of
     // the bind's day, for the pcap outputs too.
@@ -188,6 +202,7 @@ int RunLive(const DumpOptions &options, int outFd, FILE *err) {
     clock_gettime(CLOCK_REALTIME, &now);
     const CaptureStartTime start = LocalCaptureTime(now.tv_sec, static_cast<uint32_t>(now.tv_nsec / 1000000));
     state.midnight = LocalMidnight(start);
+    if (rows) rows->SetMidnight(state.midnight);
     int createError = 0;
     if (state.file != nullptr &&
         file.Create(fileOutput.Open(options.writeQmx), start, &createError) == 0) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "dump_options.h"
+#include "packet_filter.h"
 
 namespace qmx::dump {
 
@@ -15,6 +16,7 @@ namespace qmx::dump {
 // unbinds and disconnects. Rows go to outFd, messages to err. kExitOk after
 // a clean end; kExitFile when the connect or the bind fails (with the
 // reason), the output cannot be written, or the capture service ends.
-int RunLive(const DumpOptions &options, int outFd, FILE *err);
+// Frames that filter does not match are not taken (nor counted).
+int RunLive(const DumpOptions &options, const PacketFilter &filter, int outFd, FILE *err);
 
 } // namespace qmx::dump

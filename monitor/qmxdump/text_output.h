@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,17 @@ public:
     // the bidirectional overrides) shown as one '.', so that a row stays one
     // line and sends nothing to a terminal but text, and '\n'.
     void AppendLine(size_t indent, std::string_view text);
+    // Room for n bytes (at most the buffer's size) at the end of the
+    // output, to be filled and then kept with Commit(k), k <= n.
+    char *Reserve(size_t n) {
+        if (n > capacity_ - used_) Drain();
+        return buffer_.data() + used_;
+    }
+    void Commit(size_t n) { used_ += n; }
+    void Append(std::string_view text) {
+        std::memcpy(Reserve(text.size()), text.data(), text.size());
+        Commit(text.size());
+    }
     // Writes what is buffered; false when any write has failed.
     bool Flush();
     bool failed() const { return failed_; }

@@ -133,6 +133,7 @@ zephrane /usr/lib/systemd/system/zephrane-mapperd.service
 zephrane /usr/share/doc/zephrane/examples/demo.pcap
 zephrane /usr/share/doc/zephrane/README.Debian.gz
 zephrane /usr/share/doc/zephrane/install.md.gz
+zephrane /usr/share/doc/zephrane/qmxdump-frame.schema.json
 zephrane /usr/libexec/zephrane/snifferd
 zephrane /usr/libexec/zephrane/pingwerk-echo
 zephrane /usr/share/bash-completion/completions/qmxdump
@@ -168,7 +169,7 @@ while read -r package dependencies; do
             fail "$package does not depend on ${dependency//_/ }: $(cat "$work/depends.txt")"
     done
 done <<DEPENDS
-zephrane libcap2-bin passwd init-system-helpers libsqlite3-0 libpktlink1_(=_$version) libkvrpc1_(=_$version)
+zephrane libcap2-bin passwd init-system-helpers libsqlite3-0 libpcap0.8 libpktlink1_(=_$version) libkvrpc1_(=_$version)
 zephrane-qt libqt6widgets6 zephrane_(=_$version)
 zephrane-dev libpktlink1_(=_$version)
 DEPENDS

@@ -86,6 +86,14 @@ PKTLINK_API void NmUnbindAdapter(int handle);
  * PKTERR_BAD_FILTER_KIND for a kind other than 1 to 4. */
 PKTLINK_API int NmSetFilter(int handle, int kind, const void *value);
 
+/* Sets a classic BPF program (count instructions of 8 bytes: a 16-bit code,
+ * two 8-bit jump offsets, a 32-bit constant, as libpcap's pcap_compile makes
+ * them for Ethernet) that frames must pass besides the address filter; the
+ * service runs it in the kernel where it can, so frames it rejects never reach
+ * the client. count 0 removes it. 1 set, 0 failed (a program the service
+ * finds invalid, or longer than 4000 instructions: EINVAL). */
+PKTLINK_API int NmSetFilterProgram(int handle, const void *instructions, uint32_t count);
+
 /* The calling thread's last-error value. */
 PKTLINK_API uint32_t NmGetLastError(void);
 

@@ -34,6 +34,8 @@ enum ControlCode : uint32_t {
     IOCTL_PKT_GET_ADDRESS = 0xA8A02A3C,
     // The service's counters since the bind (CaptureStatistics).
     IOCTL_PKT_GET_STATISTICS = 0xA8A02A40,
+    // A classic BPF program that frames must also pass (ProgramRequest).
+    IOCTL_PKT_SET_PROGRAM = 0xA8A02A44,
 };
 static_assert(MakeControlCode(0xA8A) == IOCTL_PKT_CONNECT);
 static_assert(MakeControlCode(0xA8B) == IOCTL_PKT_BIND);
@@ -42,6 +44,7 @@ static_assert(MakeControlCode(0xA8D) == IOCTL_PKT_START);
 static_assert(MakeControlCode(0xA8E) == IOCTL_PKT_SET_FILTER);
 static_assert(MakeControlCode(0xA8F) == IOCTL_PKT_GET_ADDRESS);
 static_assert(MakeControlCode(0xA90) == IOCTL_PKT_GET_STATISTICS);
+static_assert(MakeControlCode(0xA91) == IOCTL_PKT_SET_PROGRAM);
 
 // Reply of IOCTL_PKT_CONNECT: 4 bytes that the library does not interpret;
 // the service puts its protocol version there.
@@ -93,6 +96,28 @@ static_assert(offsetof(FilterRequest, macB) == 10);
 static_assert(offsetof(FilterRequest, ipA) == 16);
 static_assert(offsetof(FilterRequest, ipB) == 20);
 static_assert(offsetof(FilterRequest, reserved) == 24);
+
+// Input of IOCTL_PKT_SET_PROGRAM: the number of instructions of a classic
+// BPF program for Ethernet frames as the client sees them (with their VLAN
+// tags), which travels as an attached memory file of exactly that many
+// ProgramInstructions; 0 instructions, without a file, removes the program.
+// A frame is delivered when it passes the address filter and the program.
+// At most this many, so that with the address filter it stays within the
+// kernel's 4096 instructions of a socket filter.
+inline constexpr uint32_t kMaxProgramInstructions = 4000;
+struct ProgramInstruction {
+    uint16_t code;
+    uint8_t jumpTrue;
+    uint8_t jumpFalse;
+    uint32_t k;
+};
+static_assert(sizeof(ProgramInstruction) == 8);
+struct ProgramRequest {
+    uint32_t instructions;
+    uint32_t reserved;  // zero
+};
+static_assert(sizeof(ProgramRequest) == 8);
+static_assert(offsetof(ProgramRequest, reserved) == 4);
 
 // Output of IOCTL_PKT_GET_STATISTICS: the service's counters for the current
 // (or last) bind of this connection.

@@ -3,11 +3,18 @@
 // requests. A frame passes when its source or destination matches any item
 // that is set; with no item set every frame passes. An all-zero address
 // removes its item.
+//
+// Beside the items, a client may set a classic BPF program (its filter
+// expression, compiled for Ethernet frames as it sees them); a frame is then
+// delivered only when the program passes it too.
 #pragma once
+
+#include <pcap/pcap.h>
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "sniffer_protocol.h"
 
@@ -30,6 +37,13 @@ public:
     // frames also the IP source and destination.
     bool Passes(std::span<const uint8_t> frame) const;
 
+    // Takes a program (empty: none). False, changing nothing, when it is
+    // longer than kMaxProgramInstructions or not a valid program (a jump
+    // out of it, a division by zero, an unknown instruction, no return at
+    // its end).
+    bool SetProgram(std::span<const ProgramInstruction> program);
+    const std::vector<bpf_insn> &program() const { return program_; }
+
     const Mac &macA() const { return macA_; }
     const Mac &macB() const { return macB_; }
     const Ip &ipA() const { return ipA_; }
@@ -40,6 +54,7 @@ private:
     Mac macB_{};
     Ip ipA_{};
     Ip ipB_{};
+    std::vector<bpf_insn> program_;
 };
 
 } // namespace sniffer

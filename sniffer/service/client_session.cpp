@@ -99,6 +99,9 @@ bool ClientSession::HandleRequest() {
     case IOCTL_PKT_SET_FILTER:
         Reply(asked, length == sizeof(FilterRequest) ? SetFilter(request) : EINVAL);
         break;
+    case IOCTL_PKT_SET_PROGRAM:
+        Reply(asked, length == sizeof(ProgramRequest) ? SetProgram(request) : EINVAL);
+        break;
     case IOCTL_PKT_UNBIND:
         Reply(asked, Unbind());
         break;
@@ -162,6 +165,35 @@ int ClientSession::SetFilter(const Message &request) {
     std::memcpy(&filter, request.payload.data(), sizeof filter);
     if (!filter_.Apply(filter)) return EINVAL;
     ++filterRequests_;
+    if (binding_) binding_->source->FilterChanged(filter_);
+    return 0;
+}
+
+// The program comes in a memory file of the client's: only a sealed memfd is
+// read (a pipe or a device could block the service or never end), and only
+// when its size is exactly that of the instructions announced.
+int ClientSession::SetProgram(const Message &request) {
+    ProgramRequest asked;
+    std::memcpy(&asked, request.payload.data(), sizeof asked);
+    if (asked.reserved != 0 || asked.instructions > kMaxProgramInstructions) return EINVAL;
+    std::vector<ProgramInstruction> program(asked.instructions);
+    if (asked.instructions > 0) {
+        const int fd = request.attached.get();
+        if (fd < 0) return EBADF;
+        const size_t bytes = program.size() * sizeof(ProgramInstruction);
+        const size_t size = SealedMemorySize(fd);
+        if (size == 0) return EBADF;
+        if (size != bytes) return EINVAL;
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::pread(fd, reinterpret_cast<uint8_t *>(program.data()) + done, bytes - done,
+                                      static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n < 0 ? errno : EINVAL;
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (!filter_.SetProgram(program)) return EINVAL;
     if (binding_) binding_->source->FilterChanged(filter_);
     return 0;
 }

@@ -57,6 +57,7 @@ private:
     int Bind(Message &request);
     int Unbind();
     int SetFilter(const Message &request);
+    int SetProgram(const Message &request);
     CaptureStatistics Statistics();
     // Answers the request with that header: its code and sequence number.
     void Reply(const MessageHeader &request, int status, std::span<const uint8_t> payload = {}, int attachFd = -1);

@@ -102,7 +102,7 @@ constexpr uint32_t kIpDestination = 30;
 
 } // namespace
 
-std::vector<sock_filter> BuildSocketFilter(const AddressFilter &filter) {
+static std::vector<sock_filter> BuildAddressProgram(const AddressFilter &filter) {
     const uint32_t items = filter.items();
     if (items == 0) return {{BPF_RET | BPF_K, 0, 0, kMaxFrameBytes}};
     ProgramBuilder builder;
@@ -125,6 +125,36 @@ std::vector<sock_filter> BuildSocketFilter(const AddressFilter &filter) {
         }
     }
     return builder.Finish(kMaxFrameBytes);
+}
+
+std::vector<sock_filter> BuildSocketFilter(const AddressFilter &filter) {
+    std::vector<sock_filter> address = BuildAddressProgram(filter);
+    const std::vector<bpf_insn> &client = filter.program();
+    if (client.empty()) return address;
+    // The client's program reads frames with their VLAN tags, which the
+    // kernel may have taken out: those frames go to the service, which
+    // checks them whole; the others run the address program, whose accepting
+    // returns become jumps into the client's program.
+    std::vector<sock_filter> program;
+    program.reserve(3 + address.size() + client.size());
+    program.push_back({BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<uint32_t>(SKF_AD_OFF + SKF_AD_VLAN_TAG_PRESENT)});
+    program.push_back({BPF_JMP | BPF_JEQ | BPF_K, 1, 0, 0});
+    program.push_back({BPF_RET | BPF_K, 0, 0, kMaxFrameBytes});
+    const size_t clientStart = program.size() + address.size();
+    for (const sock_filter &step : address) {
+        const bool accepts = step.code == (BPF_RET | BPF_K) && step.k != 0;
+        if (accepts)
+            program.push_back({BPF_JMP | BPF_JA, 0, 0, static_cast<uint32_t>(clientStart - program.size() - 1)});
+        else
+            program.push_back(step);
+    }
+    // Its jumps are relative and stay as they are; an accepting return
+    // keeps the service's cut of the frame.
+    for (const bpf_insn &step : client) {
+        const bool accepts = step.code == (BPF_RET | BPF_K) && step.k != 0;
+        program.push_back({step.code, step.jt, step.jf, accepts ? kMaxFrameBytes : step.k});
+    }
+    return program;
 }
 
 int AttachSocketFilter(int socket, const std::vector<sock_filter> &program) {

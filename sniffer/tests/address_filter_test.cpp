@@ -1,9 +1,11 @@
 // address_filter_test.cpp - the address filter: which frames the four
 // items pass, in the service's own check and in the kernel socket filter
 // built from the same items (run by the kernel on a socket pair, which needs
-// no privilege), which must agree frame for frame; and the VLAN tag a live
-// capture puts back into a frame.
+// no privilege), which must agree frame for frame; a client's filter program
+// beside the items, in both places; and the VLAN tag a live capture puts
+// back into a frame.
 #include <gtest/gtest.h>
+#include <pcap/pcap.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -182,6 +184,83 @@ TEST(SnifferFilterTest, TheKernelProgramAgreesWithTheServiceCheck) {
                 EXPECT_EQ(through, f.frame) << c.what << " / " << f.what;
             }
         }
+    }
+}
+
+// A filter expression compiled as a client compiles it: for Ethernet, by
+// libpcap on a dead handle.
+std::vector<ProgramInstruction> Compiled(const char *expression) {
+    pcap_t *dead = pcap_open_dead(DLT_EN10MB, 262144);
+    bpf_program program{};
+    EXPECT_EQ(pcap_compile(dead, &program, expression, 1, PCAP_NETMASK_UNKNOWN), 0) << pcap_geterr(dead);
+    std::vector<ProgramInstruction> instructions;
+    for (u_int i = 0; i < program.bf_len; ++i) {
+        const bpf_insn &step = program.bf_insns[i];
+        instructions.push_back({step.code, step.jt, step.jf, step.k});
+    }
+    pcap_freecode(&program);
+    pcap_close(dead);
+    return instructions;
+}
+
+TEST(SnifferFilterTest, AClientsProgramPassesFramesBesideTheItemsInBothPlaces) {
+    const auto frames = Frames();
+    struct Case {
+        const char *what;
+        std::vector<FilterRequest> requests;
+        const char *expression;
+        std::vector<bool> passes; // per frame of Frames()
+    } cases[] = {
+        {"arp alone", {}, "arp", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
+        {"a host alone", {}, "ip host 10.1.1.1", {0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"an ip item and a host", {IpItem(FILTER_BIT_IP_A, kIp1)}, "src host 10.1.1.1", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"a mac item and an ether host", {MacItem(FILTER_BIT_MAC_A, kMac1)}, "ether dst 02:33:33:33:33:33",
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"a mac item and a vlan", {MacItem(FILTER_BIT_MAC_A, kMac1)}, "vlan 5", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        // A load beyond the frame (the runt's ethertype) rejects it.
+        {"not udp", {}, "not udp", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1}},
+        {"nothing", {MacItem(FILTER_BIT_MAC_B, kMac2)}, "arp", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        AddressFilter filter;
+        for (const FilterRequest &r : c.requests) ASSERT_TRUE(filter.Apply(r)) << c.what;
+        ASSERT_TRUE(filter.SetProgram(Compiled(c.expression))) << c.what;
+        KernelFilter kernel(filter);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(filter.Passes(frames[i].frame), c.passes[i]) << c.what << " / " << frames[i].what;
+            // A frame the kernel keeps has its bytes whole; the kernel may
+            // keep more than the service (nothing here takes a tag out).
+            const Bytes through = kernel.Run(frames[i].frame);
+            EXPECT_EQ(!through.empty(), static_cast<bool>(c.passes[i])) << c.what << " / " << frames[i].what;
+            if (!through.empty()) {
+                EXPECT_EQ(through, frames[i].frame) << c.what;
+            }
+        }
+        // Removing the program leaves the items as they were.
+        ASSERT_TRUE(filter.SetProgram({}));
+        AddressFilter itemsAlone;
+        for (const FilterRequest &r : c.requests) itemsAlone.Apply(r);
+        for (const FrameCase &f : frames) EXPECT_EQ(filter.Passes(f.frame), itemsAlone.Passes(f.frame)) << c.what;
+    }
+}
+
+TEST(SnifferFilterTest, RefusesAProgramThatIsNotValid) {
+    const ProgramInstruction accept{BPF_RET | BPF_K, 0, 0, 1514};
+    const std::vector<ProgramInstruction> cases[] = {
+        {{BPF_JMP | BPF_JEQ | BPF_K, 5, 0, 1}, accept},       // a jump beyond the end
+        {{BPF_LD | BPF_W | BPF_ABS, 0, 0, 0}},                 // no return at the end
+        {{BPF_ALU | BPF_DIV | BPF_K, 0, 0, 0}, accept},        // a division by zero
+        {{BPF_LD | BPF_MEM, 0, 0, 99}, accept},               // scratch memory out of range
+        {{0xFFFF, 0, 0, 0}, accept},                          // no such instruction (its interpreter aborts)
+        {{BPF_MISC | 0x40, 0, 0, 0}, accept},
+        {{BPF_RET | BPF_X, 0, 0, 0}},
+        std::vector<ProgramInstruction>(kMaxProgramInstructions + 1, accept),
+    };
+    for (const auto &program : cases) {
+        AddressFilter filter;
+        ASSERT_TRUE(filter.SetProgram(Compiled("arp")));
+        EXPECT_FALSE(filter.SetProgram(program)) << program.size();
+        EXPECT_FALSE(filter.Passes(Udp(kMac1, kMac3, kIp3, kIp3))) << "the program before stays";
     }
 }
 

@@ -5,15 +5,18 @@
 // event at its maximum, replies never read, a replay path that is a FIFO).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/fsuid.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -99,6 +102,26 @@ TEST_F(SnifferServiceTest, AnswersEveryRequestWithItsStatus) {
     FilterRequest twoItems{};
     twoItems.which = FILTER_BIT_MAC_A | FILTER_BIT_IP_A;
     const uint8_t fiveBytes[5] = {};
+    // Filter programs: "arp" (ethertype at 12 is 0806 hex), in a sealed
+    // memory file of its exact size, and files that do not fit.
+    const ProgramInstruction arp[] = {{BPF_LD | BPF_H | BPF_ABS, 0, 0, 12},
+                                      {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0x0806},
+                                      {BPF_RET | BPF_K, 0, 0, 262144},
+                                      {BPF_RET | BPF_K, 0, 0, 0}};
+    const ProgramInstruction endless[] = {{BPF_JMP | BPF_JA, 0, 0, 0}};
+    auto programFile = [](std::span<const ProgramInstruction> program, size_t size) {
+        UniqueFd file = CreateSealedMemory("program", size);
+        EXPECT_EQ(::pwrite(file.get(), program.data(), std::min(size, program.size_bytes()), 0),
+                  static_cast<ssize_t>(std::min(size, program.size_bytes())));
+        return file;
+    };
+    UniqueFd arpFile = programFile(arp, sizeof arp);
+    UniqueFd shortFile = programFile(arp, sizeof arp - 8);
+    UniqueFd endlessFile = programFile(endless, sizeof endless);
+    int unsealedFd = ::memfd_create("unsealed", MFD_CLOEXEC);
+    UniqueFd unsealed(unsealedFd);
+    ASSERT_EQ(::pwrite(unsealed.get(), arp, sizeof arp, 0), static_cast<ssize_t>(sizeof arp));
+    const ProgramRequest four{4, 0}, one{1, 0}, none{0, 0}, reserved{4, 1}, tooLong{kMaxProgramInstructions + 1, 0};
 
     struct Case {
         const char *what;
@@ -118,10 +141,22 @@ TEST_F(SnifferServiceTest, AnswersEveryRequestWithItsStatus) {
         {"bind of an unknown adapter", IOCTL_PKT_BIND, BytesOf(unknown), event.get(), ENODEV},
         {"filter naming two items", IOCTL_PKT_SET_FILTER, BytesOf(twoItems), -1, EINVAL},
         {"filter of the wrong size", IOCTL_PKT_SET_FILTER, fiveBytes, -1, EINVAL},
-        {"an unknown request", 0xA8A02A44, {}, -1, EINVAL},
+        {"program request of the wrong size", IOCTL_PKT_SET_PROGRAM, fiveBytes, arpFile.get(), EINVAL},
+        {"program without its file", IOCTL_PKT_SET_PROGRAM, BytesOf(four), -1, EBADF},
+        {"program in a pipe", IOCTL_PKT_SET_PROGRAM, BytesOf(four), pipeRead.get(), EBADF},
+        {"program in an unsealed file", IOCTL_PKT_SET_PROGRAM, BytesOf(four), unsealed.get(), EBADF},
+        {"program file shorter than announced", IOCTL_PKT_SET_PROGRAM, BytesOf(four), shortFile.get(), EINVAL},
+        {"program file longer than announced", IOCTL_PKT_SET_PROGRAM, BytesOf(one), arpFile.get(), EINVAL},
+        {"program with reserved bits", IOCTL_PKT_SET_PROGRAM, BytesOf(reserved), arpFile.get(), EINVAL},
+        {"program too long", IOCTL_PKT_SET_PROGRAM, BytesOf(tooLong), arpFile.get(), EINVAL},
+        {"program that runs off its end", IOCTL_PKT_SET_PROGRAM, BytesOf(one), endlessFile.get(), EINVAL},
+        {"program before a bind", IOCTL_PKT_SET_PROGRAM, BytesOf(four), arpFile.get(), 0},
+        {"program removed", IOCTL_PKT_SET_PROGRAM, BytesOf(none), -1, 0},
+        {"an unknown request", 0xA8A02A48, {}, -1, EINVAL},
         {"bind of a replay adapter", IOCTL_PKT_BIND, BytesOf(replay), event.get(), 0},
         {"a second bind while bound", IOCTL_PKT_BIND, BytesOf(replay), event.get(), EBUSY},
         {"address while bound", IOCTL_PKT_GET_ADDRESS, {}, -1, 0},
+        {"program while bound", IOCTL_PKT_SET_PROGRAM, BytesOf(four), arpFile.get(), 0},
         {"start while bound", IOCTL_PKT_START, {}, -1, 0},
         {"unbind while bound", IOCTL_PKT_UNBIND, {}, -1, 0},
         {"a second unbind", IOCTL_PKT_UNBIND, {}, -1, ENOTCONN},

@@ -84,13 +84,45 @@ TEST(DumpOptions, PagesFramesAndOutputs) {
     EXPECT_TRUE(help.help);
 }
 
+TEST(DumpOptions, FilterExpressionAfterTheFileOrGivenWithF) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *file;
+        const char *expression;
+    } cases[] = {
+        {{"f"}, "f", ""},
+        {{"f", "tcp"}, "f", "tcp"},
+        {{"f", "host", "10.0.0.5", "and", "udp", "port", "53"}, "f", "host 10.0.0.5 and udp port 53"},
+        {{"-", "not arp"}, "-", "not arp"},
+        {{"-f", "port 80", "f"}, "f", "port 80"},
+        {{"--filter=icmp", "--json", "f"}, "f", "icmp"},
+        {{"--", "-f", "icmp"}, "-f", "icmp"},
+        {{"--live", "eth0", "ip6", "or", "arp"}, "", "ip6 or arp"},
+    };
+    for (const Case &c : cases) {
+        DumpOptions o;
+        std::string error;
+        ASSERT_EQ(ParseDumpOptions(c.args, &o, &error), kExitOk) << c.args.front() << ": " << error;
+        EXPECT_EQ(o.file, c.file);
+        EXPECT_EQ(o.expression, c.expression);
+    }
+}
+
 TEST(DumpOptions, BadUsage) {
     struct Case {
         std::vector<std::string> args;
         const char *mentions;
     } cases[] = {
         {{}, "no FILE"},
-        {{"a", "b"}, "one FILE"},
+        {{"a", "b", "-f", "c"}, "one filter expression"},
+        {{"-f", "a", "-f", "b", "f"}, "one filter expression"},
+        {{"-f"}, "-f"},
+        {{"f", "tcp", "portx", "80"}, "syntax error"},
+        {{"-f", "net 10.0.0.1/8", "f"}, "non-network bits"},
+        {{"--filter=", "f"}, "--filter"},
+        {{"--json", "--write-pcap", "o.pcap", "f"}, "--json"},
+        {{"--json", "--print-pdf", "o.pdf", "f"}, "--json"},
+        {{"--single-thread=1", "f"}, "--single-thread"},
         {{"--bogus", "f"}, "--bogus"},
         {{"--levels", "11111111", "f"}, "--levels"},
         {{"--levels", "12", "f"}, "--levels"},
@@ -113,7 +145,7 @@ TEST(DumpOptions, BadUsage) {
         {{"--no-details=1", "f"}, "--no-details"},
         {{"--write-pcap", "o.pcap", "--levels", "0", "f"}, "--write-pcap"},
         {{"--write-qmx", "o.qmx", "--protocol", "TCP", "f"}, "--write-qmx"},
-        {{"--live", "eth0", "f"}, "no FILE"},
+        {{"--live", "eth0", "-f", "tcp", "udp"}, "one filter expression"},
         {{"--live", "eth0", "--page", "1"}, "--page"},
         {{"--live", "eth0", "--page", "1", "--rows-per-page", "5"}, "--page"},
         {{"--live", "eth0", "--frames", "1-5"}, "--frames"},

@@ -108,6 +108,49 @@ TEST_F(AddressFilterRun, TwoIpItemsAreAlternatives) {
     EXPECT_NE(o.err.find(std::to_string(expected) + " frame(s) captured"), std::string::npos) << o.err;
 }
 
+// The numbers of the frames of --json lines.
+std::vector<int> JsonFrames(const std::string &json) {
+    static const std::regex kNumber("^\\{\"frame\":([0-9]+),");
+    std::vector<int> numbers;
+    std::istringstream in(json);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, kNumber)) numbers.push_back(std::stoi(m[1]));
+    }
+    return numbers;
+}
+
+TEST_F(AddressFilterRun, TheServiceKeepsOnlyTheFramesOfTheExpression) {
+    struct Case {
+        std::vector<std::string> live;  // the expression and the items, with --live
+        const char *sameOnAFile;        // the expression that keeps the same frames of the file
+    } cases[] = {
+        {{"tcp", "port", "80"}, "tcp port 80"},
+        {{"-f", "arp or icmp"}, "arp or icmp"},
+        {{"--ip", "10.77.0.53", "udp"}, "udp and host 10.77.0.53"},
+        {{"--mac", "FA:F4:C7:FC:62:79", "not", "tcp"}, "not tcp and ether host fa:f4:c7:fc:62:79"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sameOnAFile);
+        const Outcome file = RunQmxdump(registry_, {"--json", "--no-details", Sample("demo.qmx"), c.sameOnAFile});
+        ASSERT_EQ(file.status, 0) << file.err;
+        const size_t expected = JsonFrames(file.out).size();
+        ASSERT_GT(expected, 0u);
+        ASSERT_LT(expected, 36u);
+        std::vector<std::string> args = {"--live", "replay0", "--json", "--no-details", "--count",
+                                         std::to_string(expected), "--seconds", "10"};
+        args.insert(args.end(), c.live.begin(), c.live.end());
+        const Outcome o = RunQmxdump(registry_, args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        // The service numbers the frames it delivers: 1, 2, 3 ... without a
+        // gap shows that the frames the expression rejects stayed there.
+        std::vector<int> numbers = JsonFrames(o.out);
+        std::vector<int> consecutive(expected);
+        for (size_t i = 0; i < expected; ++i) consecutive[i] = static_cast<int>(i + 1);
+        EXPECT_EQ(numbers, consecutive) << o.out;
+    }
+}
+
 TEST_F(AddressFilterRun, BadItemsAreBadUsage) {
     const std::vector<std::string> cases[] = {
         {"--live", "replay0", "--ip", "0.0.0.0"},
