@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zephrane::testing {
@@ -91,6 +92,7 @@ class TempDir {
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
     const std::string &path() const { return path_; }
+    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
 
   private:
     std::string path_;

@@ -341,7 +341,7 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
     ASSERT_EQ(qmx::testing::RunProgram(pair.InServer({"ip", "addr", "add", "fd00::1/64", "dev", "vsrv", "nodad"})), 0);
     ASSERT_EQ(qmx::testing::RunProgram(pair.InClient({"ip", "addr", "add", "fd00::2/64", "dev", "vcli", "nodad"})), 0);
 
-    qmx::testing::TemporaryDirectory dir;
+    zephrane::testing::TempDir dir;
     const std::string capture = dir.file("lan.pcap");
     qmx::testing::BackgroundProgram tcpdump(
         pair.InServer({"tcpdump", "-i", "vsrv", "-n", "-U", "-s", "0", "-w", capture}), dir.file("tcpdump.log"));

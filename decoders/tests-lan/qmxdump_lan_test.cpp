@@ -65,7 +65,7 @@ const char kLastFrames[] =
 ;
 
 TEST(QmxdumpLan, TheFirstStartDecodesTheLanToItsLastLayers) {
-    qmx::testing::TemporaryDirectory dir;
+    zephrane::testing::TempDir dir;
     const std::string out = dir.file("out.txt");
     int status = qmx::testing::RunProgram(
         {"env", "ZEPHRANE_REGISTRY=" + dir.file("registry.db"), "TZ=UTC", "sh", "-c",

@@ -128,7 +128,7 @@ TEST(LinkTransportLiveCapture, RealTrafficDecodesAsTsharkReadsIt) {
     ASSERT_TRUE(pair.error().empty()) << pair.error();
     ASSERT_TRUE(pair.AddServerAddress("10.77.0.1/24"));
     ASSERT_TRUE(pair.AddClientAddress("10.77.0.2/24"));
-    qmx::testing::TemporaryDirectory directory;
+    zephrane::testing::TempDir directory;
     const std::string capture = directory.file("live.pcap");
     const std::string log = directory.file("tcpdump.log");
     qmx::testing::BackgroundProgram tcpdump(

@@ -46,7 +46,7 @@ TEST(QpdrpcCapture, RpcinfoAgainstRpcbind) {
     ASSERT_EQ(pair.error(), "");
     ASSERT_TRUE(pair.AddServerAddress(std::string(kServer) + "/24"));
     ASSERT_TRUE(pair.AddClientAddress("10.77.0.2/24"));
-    TemporaryDirectory dir;
+    zephrane::testing::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
 
     // rpcbind keeps its socket and state under /run, which a namespace does

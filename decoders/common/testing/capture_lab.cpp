@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -23,7 +22,6 @@ namespace qmx::testing {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // Starts argv with output to outputFile; -1 when it could not start.
 pid_t Spawn(const std::vector<std::string> &argv, const std::string &outputFile) {
@@ -96,16 +94,6 @@ int BackgroundProgram::Stop(int signal) {
     }
     pid_ = -1;
     return status;
-}
-
-TemporaryDirectory::TemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "zephrane-lab-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
 }
 
 NamespacePair::NamespacePair(std::string_view tag)

@@ -50,21 +50,6 @@ private:
     pid_t pid_ = -1;
 };
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object ends.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory &) = delete;
-    TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
-    const std::string &path() const { return path_; }
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-private:
-    std::string path_;
-};
-
 // Two namespaces of the namespace lab, a server and a client side, joined
 // by a veth pair (link "vsrv" in the server, "vcli" in the client), with
 // offloads off so that captured frames are as sent, IPv6 off, and the

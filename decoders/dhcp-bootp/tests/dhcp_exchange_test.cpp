@@ -40,7 +40,7 @@ void ExpectContains(const std::vector<std::string> &lines, const std::vector<std
 TEST(DhcpExchangeTest, CapturedExchangeDecodes) {
     if (std::string why = LabUnavailable({"ip", "ethtool", "tcpdump", "dnsmasq", "dhclient"}); !why.empty())
         GTEST_SKIP() << why;
-    TemporaryDirectory dir;
+    zephrane::testing::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     NamespacePair net("dhcp");
     if (net.client().empty()) GTEST_SKIP() << "cannot create network namespaces: " << net.error();

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 TEST(TftpTransferTest, CapturedTransferDecodes) {
     if (std::string why = LabUnavailable({"ip", "ethtool", "tcpdump", "dnsmasq", "curl"}); !why.empty())
         GTEST_SKIP() << why;
-    TemporaryDirectory dir;
+    zephrane::testing::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     NamespacePair net("tftp");
     if (net.client().empty()) GTEST_SKIP() << "cannot create network namespaces: " << net.error();
