@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture_file.h"
+#include "netns_lab.h"
 #include "pcap_file.h"
 
 namespace qmx::testing {
@@ -16,17 +17,7 @@ inline constexpr uint32_t kTen = 1709892000;
 inline constexpr uint32_t kMidnight = 1709856000;
 
 // A temporary directory, removed with everything in it when the object ends.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using zephrane::testing::TempDir;
 
 // Sets TZ for the life of the object and restores the zone before.
 class ZoneGuard {
