@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zephrane/bounded_format.h"
+
 namespace qmx {
 
 void BeginSummary(SummaryResult *result, int32_t offset) {
@@ -16,7 +18,7 @@ void BeginSummary(SummaryResult *result, int32_t offset) {
 void SetSummary(SummaryResult *result, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(result->summary, sizeof result->summary, format, args);
+    zephrane::FormatTextV(result->summary, sizeof result->summary, format, args);
     va_end(args);
 }
 
@@ -75,7 +77,7 @@ bool LineBuilder::addv(int32_t offset, int32_t length, const char *format, va_li
     DetailLine *line = lines_[count_++];
     line->offset = offset;
     line->length = length;
-    std::vsnprintf(line->text, sizeof line->text, format, args);
+    zephrane::FormatTextV(line->text, sizeof line->text, format, args);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zephrane/bounded_format.h"
 #include "zephrane/registry.h"
 
 namespace qmx {
@@ -20,7 +21,7 @@ namespace reg = zephrane::registry;
 // ---- Time texts ------------------------------------------------------------
 
 // The time text's format, also spliced into the top-level row's format so
-// that the whole prefix of a frame's row takes one snprintf call.
+// that the whole prefix of a frame's row takes one formatting call.
 #define QMX_TIMESTAMP_FORMAT "%02d:%02d:%02d.%03d"
 
 namespace {
@@ -40,7 +41,7 @@ TimeFields SplitTimestamp(uint32_t t) {
 // the 255 characters of a row.
 bool FormatFrameRow(char (&row)[QMX_TEXT_SIZE], uint32_t sequence, uint32_t timestamp, const char *summary) {
     TimeFields f = SplitTimestamp(timestamp);
-    int n = std::snprintf(row, sizeof row, "%8lu  " QMX_TIMESTAMP_FORMAT "  %s", static_cast<unsigned long>(sequence),
+    int n = zephrane::FormatText(row, sizeof row, "%8lu  " QMX_TIMESTAMP_FORMAT "  %s", static_cast<unsigned long>(sequence),
                           f.hours, f.minutes, f.seconds, f.milliseconds, summary);
     return n >= 0 && n < QMX_TEXT_SIZE;
 }
@@ -49,7 +50,7 @@ bool FormatFrameRow(char (&row)[QMX_TEXT_SIZE], uint32_t sequence, uint32_t time
 
 void FormatTimestamp(uint32_t t, char *buffer, size_t size) {
     TimeFields f = SplitTimestamp(t);
-    std::snprintf(buffer, size, QMX_TIMESTAMP_FORMAT, f.hours, f.minutes, f.seconds, f.milliseconds);
+    zephrane::FormatText(buffer, size, QMX_TIMESTAMP_FORMAT, f.hours, f.minutes, f.seconds, f.milliseconds);
 }
 
 // ---- Construction and loading -------------------------------------------
