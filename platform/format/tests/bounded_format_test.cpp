@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <sys/types.h>
 #include <vector>
 
@@ -118,6 +120,62 @@ TEST(BoundedFormat, OtherFormsGoToTheCLibrary) {
     ExpectSame("%Lf", 1.5L);
     ExpectSame("ends with %");
     ExpectSame("%99999d|%.99999d", 1, 2);
+}
+
+// Formats are read once and kept under their address: literals (whose text
+// cannot change) and texts in writable memory, which may hold another format
+// at the same address later, must give the C library's text on every call.
+#define EXPECT_SAME_EACH_TIME(format, ...)                                                   \
+    for (int call = 0; call < 3; ++call) {                                                   \
+        char ours[96], theirs[96];                                                           \
+        EXPECT_EQ(zephrane::FormatText(ours, sizeof ours, format, __VA_ARGS__),              \
+                  std::snprintf(theirs, sizeof theirs, format, __VA_ARGS__));                \
+        EXPECT_STREQ(ours, theirs) << format;                                                \
+    }
+
+TEST(BoundedFormat, FormatsKeptUnderTheirAddressStayRight) {
+    for (unsigned value : {0u, 7u, 255u, 65535u, 4000000000u}) {
+        EXPECT_SAME_EACH_TIME("Source IP      : %03u.%03u.%03u.%03u", value & 255, value >> 8 & 255, 1u, 2u);
+        EXPECT_SAME_EACH_TIME("%02X:%02X %04X %08X|%x|%u|%d", value & 255, value, value, value, value, value,
+                              static_cast<int>(value));
+        EXPECT_SAME_EACH_TIME("%-6s|%5s|%.2s|%c|%%|%lu", "IP", "ARP", "TCP", 'x', static_cast<unsigned long>(value));
+        EXPECT_SAME_EACH_TIME("%*d|%-*u|%.*s", 6, static_cast<int>(value), -4, value, 2, "abc");
+    }
+    // One writable buffer, a new format in it each time.
+    char format[64];
+    for (const char *text : {"%u-%u", "%x|%X", "%5u", "%-5u|", "%o", "%u-%u", "%c%c"}) {
+        std::snprintf(format, sizeof format, "%s", text);
+        EXPECT_SAME_EACH_TIME(format, 77u, 78u);
+    }
+    // Formats too long or of too many conversions to keep.
+    EXPECT_SAME_EACH_TIME("%u %u %u %u %u %u %u %u %u %u %u %u %u %u %u %u %u %u %u %u", 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u,
+                          9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u);
+    const std::string longFormat = std::string(200, '-') + "%u";
+    EXPECT_SAME_EACH_TIME(longFormat.c_str(), 5u);
+}
+
+// Many threads at once, each with formats of its own and shared ones: the
+// table of kept formats is shared without locks.
+TEST(BoundedFormat, ThreadsShareTheKeptFormats) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t, &wrong] {
+            std::vector<std::string> own;
+            for (int i = 0; i < 40; ++i) own.push_back("<" + std::to_string(t) + ":" + std::to_string(i) + " %u %04X>");
+            for (int round = 0; round < 200; ++round)
+                for (const std::string &format : own) {
+                    char ours[64], theirs[64];
+                    zephrane::FormatText(ours, sizeof ours, format.c_str(), static_cast<unsigned>(round), 0xABCu);
+                    std::snprintf(theirs, sizeof theirs, format.c_str(), static_cast<unsigned>(round), 0xABCu);
+                    char shared[64];
+                    zephrane::FormatText(shared, sizeof shared, "Flags : %02X %s", static_cast<unsigned>(t), "set");
+                    if (std::strcmp(ours, theirs) != 0 || std::strcmp(shared, ("Flags : 0" + std::to_string(t) + " set").c_str()) != 0)
+                        ++wrong;
+                }
+        });
+    for (auto &thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(BoundedFormat, EverySizeOfBufferCutsAndTerminatesAsTheCLibrary) {
