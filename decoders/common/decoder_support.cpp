@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "zephrane/bounded_format.h"
+#include "zephrane/clear_bytes.h"
 
 namespace qmx {
 
 void BeginSummary(SummaryResult *result, int32_t offset) {
-    std::memset(result, 0, sizeof *result);
+    zephrane::ClearBytes(result, sizeof *result);
     result->offset = offset;
 }
 

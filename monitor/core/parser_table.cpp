@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "zephrane/bounded_format.h"
+#include "zephrane/clear_bytes.h"
 #include "zephrane/registry.h"
 
 namespace qmx {
@@ -172,7 +173,7 @@ int ParserTable::EntryName(int index, char *buffer, size_t size) const {
 bool ParserTable::Summarise(int index, const uint8_t *frame, int32_t frameLength, SummaryResult &result) {
     if (index < 0 || index >= entryCount_) return false;
     ParserEntry &e = entries_[static_cast<size_t>(index)];
-    std::memset(&result, 0, sizeof result);
+    zephrane::ClearBytes(&result, sizeof result);
     if (e.keyLength == 0 && e.level >= 2) {
         // A keyless decoder may hand the keys of the level below on unchanged.
         const LayerState &below = layerStates_[static_cast<size_t>(e.level - 2)];

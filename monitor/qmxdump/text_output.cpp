@@ -47,6 +47,14 @@ void TextOutput::AppendLine(size_t indent, std::string_view text) {
         std::memcpy(p, kBlanks, kBlock);
         p += indent;
         if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        // Most rows are plain: told from the text where it lies, as filtering
+        // the copy would read it back across the copy's own stores, which
+        // stalls.
+        if (zephrane::terminal::IsPrintableAscii(text)) {
+            p[text.size()] = '\n';
+            used_ += need;
+            return;
+        }
         for (char *block = p; block < p + text.size(); block += kBlock)
             for (size_t i = 0; i < kBlock; ++i) block[i] = Printable(block[i]);
         // Bytes from 80 up are rare in rows; only they can start a C1

@@ -91,6 +91,40 @@ bool IsAscii(std::string_view text) {
     return any < 0x80;
 }
 
+namespace {
+
+// Whether any of the eight bytes of word is below 20, from 80 up, or 7F.
+// The subtractions borrow across bytes only from a byte that is below 20 or
+// 7F itself, so the answer for the word as a whole is exact.
+bool HoldsNonPrintable(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t belowBlank = word - 0x20 * kOnes;
+    const uint64_t del = word ^ (0x7F * kOnes);
+    const uint64_t isDel = (del - kOnes) & ~del;
+    return ((belowBlank | word | isDel) & kHigh) != 0;
+}
+
+} // namespace
+
+bool IsPrintableAscii(std::string_view text) {
+    const char *p = text.data();
+    const size_t n = text.size();
+    if (n < 8) {
+        for (char c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+        return true;
+    }
+    uint64_t word;
+    for (size_t at = 0; at + 8 <= n; at += 8) {
+        std::memcpy(&word, p + at, 8);
+        if (HoldsNonPrintable(word)) return false;
+    }
+    // The last eight bytes, overlapping words already read.
+    std::memcpy(&word, p + n - 8, 8);
+    return !HoldsNonPrintable(word);
+}
+
 size_t MaskControls(char *text, size_t length, bool utf8) {
     size_t read = 0, written = 0;
     while (read < length) {

@@ -73,6 +73,24 @@ TEST(TerminalText, IsAsciiTellsTextWithHighBytes) {
     EXPECT_FALSE(IsAscii(std::string(40, 'a') + "\x9b"));
 }
 
+// Every byte value at every place of texts around the word size, against
+// the definition byte by byte.
+TEST(TerminalText, IsPrintableAsciiTellsEveryByteOutsideBlankToTilde) {
+    for (size_t length = 1; length <= 19; ++length)
+        for (size_t place = 0; place < length; ++place)
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text(length, 'a');
+                text[place] = static_cast<char>(byte);
+                const bool printable = byte >= 0x20 && byte <= 0x7E;
+                ASSERT_EQ(IsPrintableAscii(text), printable) << "byte " << byte << " at " << place << " of " << length;
+            }
+    EXPECT_TRUE(IsPrintableAscii(""));
+    EXPECT_TRUE(IsPrintableAscii(" !~}"));
+    // Bytes that borrow in the word arithmetic: the smallest and largest
+    // printable ones beside each other.
+    EXPECT_TRUE(IsPrintableAscii(std::string(8, ' ') + std::string(8, '~') + " ~ ~ ~ ~"));
+}
+
 TEST(TerminalText, LocaleFromTheEnvironment) {
     struct Env {
         const char *all, *ctype, *lang;
