@@ -226,6 +226,25 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// 10 to the power of each zero-filled width.
+constexpr unsigned kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The two hexadecimal digits of every byte, in both cases.
+struct HexPairs {
+    char upper[512];
+    char lower[512];
+};
+constexpr HexPairs kHexPairs = [] {
+    HexPairs pairs{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        pairs.upper[2 * byte] = "0123456789ABCDEF"[byte >> 4];
+        pairs.upper[2 * byte + 1] = "0123456789ABCDEF"[byte & 15];
+        pairs.lower[2 * byte] = "0123456789abcdef"[byte >> 4];
+        pairs.lower[2 * byte + 1] = "0123456789abcdef"[byte & 15];
+    }
+    return pairs;
+}();
+
 // The number of digits of value in base 10, 8 or 16; none for zero.
 ZEPHRANE_INLINE size_t DigitCount(uintmax_t value, unsigned base) {
     size_t count = 0;
@@ -513,16 +532,19 @@ int FormatTextV(char *out, size_t size, const char *format, va_list args) {
             const unsigned value = va_arg(args, unsigned);
             const size_t width = static_cast<size_t>(spec.width);
             char *room = output.Reserve(width);
-            const unsigned base = spec.conversion == 'u' ? 10 : 16;
-            if (room != nullptr && DigitCount(value, base) <= width) {
-                // Exactly width digits, the leading ones zeros.
-                if (base == 10) {
-                    unsigned rest = value;
-                    for (size_t i = width; i > 0; --i, rest /= 10) room[i - 1] = static_cast<char>('0' + rest % 10);
-                } else {
-                    const char *digits = spec.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-                    for (size_t i = 0; i < width; ++i) room[i] = digits[(value >> (4 * (width - 1 - i))) & 15];
-                }
+            if (room != nullptr && spec.conversion == 'u' && value < kPowersOfTen[width]) {
+                // Exactly width digits, the leading ones zeros, two at a time.
+                size_t i = width;
+                unsigned rest = value;
+                for (; i >= 2; i -= 2, rest /= 100) std::memcpy(room + i - 2, kDigitPairs + rest % 100 * 2, 2);
+                if (i == 1) room[0] = static_cast<char>('0' + rest);
+                output.Skip(width);
+            } else if (room != nullptr && spec.conversion != 'u' && (width == 8 || value >> (4 * width) == 0)) {
+                const char *pairs = spec.conversion == 'X' ? kHexPairs.upper : kHexPairs.lower;
+                size_t i = width;
+                unsigned rest = value;
+                for (; i >= 2; i -= 2, rest >>= 8) std::memcpy(room + i - 2, pairs + (rest & 0xFF) * 2, 2);
+                if (i == 1) room[0] = pairs[rest * 2 + 1];
                 output.Skip(width);
             } else {
                 PutInteger(output, spec, 0, value);
