@@ -128,9 +128,9 @@ struct Spec {
     int precision = -1;  // -1: none given
     enum class Size : uint8_t { Int, Char, Short, Long, LongLong, Max, SizeT, PtrDiff } size = Size::Int;
     char conversion = 0;
-    // The common forms, done by shorter paths: %u %x %X of an int with a
-    // width of 1 to 8 filled with zeros (%02X), and %u %d %x %X of an int or
-    // long alone.
+    // The common forms, done by shorter paths: %d %u %x %X of an int with a
+    // width of 1 to 8 filled with zeros (%02X), and of an int or a long with
+    // blanks before them to a width, if any (%u, %8lu).
     enum class Form : uint8_t { General, ZeroFilled, Bare } form = Form::General;
 };
 
@@ -211,12 +211,10 @@ bool ReadSpec(const char *&f, Spec &spec) {
     ++f;
     const bool noFlags = !spec.left && !spec.plus && !spec.space && !spec.alternate;
     const bool plain = noFlags && spec.precision < 0 && !spec.widthArgument && !spec.precisionArgument;
-    const bool unsignedInt = spec.size == Spec::Size::Int &&
-                             (spec.conversion == 'u' || spec.conversion == 'x' || spec.conversion == 'X');
-    if (plain && unsignedInt && spec.zero && spec.width >= 1 && spec.width <= 8)
+    const bool integer = spec.conversion != 'o' && spec.conversion != 'c' && spec.conversion != 's';
+    if (plain && integer && spec.size == Spec::Size::Int && spec.zero && spec.width >= 1 && spec.width <= 8)
         spec.form = Spec::Form::ZeroFilled;
-    else if (plain && !spec.zero && spec.width == 0 && spec.conversion != 'o' && spec.conversion != 'c' &&
-             spec.conversion != 's' && (spec.size == Spec::Size::Int || spec.size == Spec::Size::Long))
+    else if (plain && integer && !spec.zero && (spec.size == Spec::Size::Int || spec.size == Spec::Size::Long))
         spec.form = Spec::Form::Bare;
     return true;
 }
@@ -529,17 +527,28 @@ int FormatTextV(char *out, size_t size, const char *format, va_list args) {
         }
         const Spec &spec = *found;
         if (spec.form == Spec::Form::ZeroFilled) {
-            const unsigned value = va_arg(args, unsigned);
+            unsigned value;
+            if (spec.conversion == 'd' || spec.conversion == 'i') {
+                const int signedValue = va_arg(args, int);
+                if (signedValue < 0) {
+                    PutInteger(output, spec, '-', 0 - static_cast<uintmax_t>(static_cast<intmax_t>(signedValue)));
+                    continue;
+                }
+                value = static_cast<unsigned>(signedValue);
+            } else {
+                value = va_arg(args, unsigned);
+            }
             const size_t width = static_cast<size_t>(spec.width);
             char *room = output.Reserve(width);
-            if (room != nullptr && spec.conversion == 'u' && value < kPowersOfTen[width]) {
+            const bool decimal = spec.conversion != 'x' && spec.conversion != 'X';
+            if (room != nullptr && decimal && value < kPowersOfTen[width]) {
                 // Exactly width digits, the leading ones zeros, two at a time.
                 size_t i = width;
                 unsigned rest = value;
                 for (; i >= 2; i -= 2, rest /= 100) std::memcpy(room + i - 2, kDigitPairs + rest % 100 * 2, 2);
                 if (i == 1) room[0] = static_cast<char>('0' + rest);
                 output.Skip(width);
-            } else if (room != nullptr && spec.conversion != 'u' && (width == 8 || value >> (4 * width) == 0)) {
+            } else if (room != nullptr && !decimal && (width == 8 || value >> (4 * width) == 0)) {
                 const char *pairs = spec.conversion == 'X' ? kHexPairs.upper : kHexPairs.lower;
                 size_t i = width;
                 unsigned rest = value;
@@ -554,21 +563,27 @@ int FormatTextV(char *out, size_t size, const char *format, va_list args) {
         if (spec.form == Spec::Form::Bare) {
             const bool isLong = spec.size == Spec::Size::Long;
             uintmax_t magnitude;
+            char sign = 0;
             if (spec.conversion == 'd' || spec.conversion == 'i') {
                 const intmax_t value = isLong ? va_arg(args, long) : va_arg(args, int);
-                if (value < 0) output.Put('-');
+                if (value < 0) sign = '-';
                 magnitude = value < 0 ? 0 - static_cast<uintmax_t>(value) : static_cast<uintmax_t>(value);
             } else {
                 magnitude = isLong ? va_arg(args, unsigned long) : va_arg(args, unsigned);
             }
             const unsigned base = spec.conversion == 'x' || spec.conversion == 'X' ? 16 : 10;
             const size_t count = magnitude != 0 ? DigitCount(magnitude, base) : 1;
-            if (char *room = output.Reserve(count)) {
+            const size_t body = count + (sign != 0 ? 1 : 0);
+            const size_t padding = static_cast<size_t>(spec.width) > body ? static_cast<size_t>(spec.width) - body : 0;
+            if (char *room = output.Reserve(padding + body)) {
+                for (size_t i = 0; i < padding; ++i) room[i] = ' ';
+                room += padding;
+                if (sign != 0) *room++ = sign;
                 if (magnitude == 0) *room = '0';
                 WriteDigits(magnitude, base, spec.conversion == 'X', room + count);
-                output.Skip(count);
+                output.Skip(padding + body);
             } else {
-                PutInteger(output, spec, 0, magnitude);
+                PutInteger(output, spec, sign, magnitude);
             }
             continue;
         }
