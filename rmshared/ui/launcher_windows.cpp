@@ -19,9 +19,9 @@
 
 namespace rmshared {
 
-// Messages carry paths from the environment and the registry: on a terminal
-// their controls are escaped, each message staying one line. The windows
-// show the texts as they are.
+// Messages carry outside text (the Windows directory of ZEPHRANE_WINDIR, the
+// uninstaller's path in it): on a terminal its controls are escaped, each
+// message staying one line. The windows show the texts as they are.
 bool ConsoleUi::AskYesNo(const char *text, const char *caption) {
     if (confirmed_) return true;
     const std::string shownCaption = zephrane::terminal::Escaped(caption);
