@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "zephrane/bounded_format.h"
+#include "zephrane/version.h"
 
 namespace {
 
@@ -32,7 +33,16 @@ double NanosecondsPerCall(Call call) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    const char *usage =
+        "Usage: format_bench\n"
+        "Nanoseconds per call of the decoders' formatter and of snprintf on typical lines.\n";
+    if (const int status = zephrane::AnswerHelpOrVersion(argc, argv, "format_bench", usage); status >= 0)
+        return status;
+    if (argc != 1) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
     std::printf("%-34s %11s %11s %8s\n", "line", "FormatText", "snprintf", "ratio");
     LINE("IP address (%03u x4)", "    Source IP      : %03u.%03u.%03u.%03u", gVarying, 168u, i & 255, 1u);
     LINE("MAC address (%02X x6)", "%02X:%02X:%02X:%02X:%02X:%02X", gVarying, 2u, 3u, 4u, 5u, i & 255);
