@@ -352,7 +352,7 @@ struct Entry {
     Piece pieces[kCachedPieces];
 };
 
-Entry gTable[kSlots];
+constinit Entry gTable[kSlots];
 
 size_t SlotOf(const char *format) {
     const auto address = reinterpret_cast<uintptr_t>(format);
