@@ -38,19 +38,16 @@ void TextOutput::AppendLine(size_t indent, std::string_view text) {
     if (need > capacity_ - used_) Drain();
     if (need <= capacity_ - used_ && indent <= kBlock) {
         // The common case, a row that fits: written straight into the
-        // buffer with fixed-size copies (a few instructions each) and a
-        // library copy of the text, then filtered in place block by block,
-        // which the compiler does with vector instructions. Bytes beyond the
-        // line that the blocks touch are in the slack or overwritten by the
-        // next line; the line end is written after the filter.
+        // buffer, the blanks with one fixed-size copy. Most rows are plain,
+        // told in the pass that copies them; the others are then filtered
+        // in place block by block, which the compiler does with vector
+        // instructions. Bytes beyond the line that the blocks touch are in
+        // the slack or overwritten by the next line; the line end is written
+        // after the filter.
         char *p = buffer_.data() + used_;
         std::memcpy(p, kBlanks, kBlock);
         p += indent;
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
-        // Most rows are plain: told from the text where it lies, as filtering
-        // the copy would read it back across the copy's own stores, which
-        // stalls.
-        if (zephrane::terminal::IsPrintableAscii(text)) {
+        if (zephrane::terminal::CopyPrintableAscii(p, text)) {
             p[text.size()] = '\n';
             used_ += need;
             return;

@@ -107,22 +107,28 @@ bool HoldsNonPrintable(uint64_t word) {
 
 } // namespace
 
-bool IsPrintableAscii(std::string_view text) {
-    const char *p = text.data();
+bool CopyPrintableAscii(char *to, std::string_view text) {
+    const char *from = text.data();
     const size_t n = text.size();
     if (n < 8) {
-        for (char c : text)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
-        return true;
+        bool printable = true;
+        for (size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(from[i]);
+            printable = printable && c >= 0x20 && c < 0x7F;
+            to[i] = from[i];
+        }
+        return printable;
     }
-    uint64_t word;
+    uint64_t word, seen = 0;
     for (size_t at = 0; at + 8 <= n; at += 8) {
-        std::memcpy(&word, p + at, 8);
-        if (HoldsNonPrintable(word)) return false;
+        std::memcpy(&word, from + at, 8);
+        std::memcpy(to + at, &word, 8);
+        seen |= HoldsNonPrintable(word) ? 1 : 0;
     }
-    // The last eight bytes, overlapping words already read.
-    std::memcpy(&word, p + n - 8, 8);
-    return !HoldsNonPrintable(word);
+    // The last eight bytes, overlapping words already copied.
+    std::memcpy(&word, from + n - 8, 8);
+    std::memcpy(to + n - 8, &word, 8);
+    return (seen | (HoldsNonPrintable(word) ? 1 : 0)) == 0;
 }
 
 size_t MaskControls(char *text, size_t length, bool utf8) {
