@@ -24,6 +24,8 @@ namespace {
 // fail on texts longer than an int can count.
 constexpr int kLargestField = 1 << 16;
 
+#define ZEPHRANE_INLINE inline __attribute__((always_inline))
+
 // The library's copy, called: inlined, the compiler makes a string move of
 // it, whose start-up costs more than the short texts here.
 __attribute__((noinline)) void CopyLarge(char *to, const char *from, size_t n) { std::memcpy(to, from, n); }
@@ -31,8 +33,6 @@ __attribute__((noinline)) void CopyLarge(char *to, const char *from, size_t n) {
 // Copies n bytes with at most two fixed-size moves when n is small: the
 // lines formatted here are short, and a library call per piece would cost
 // more than the piece.
-#define ZEPHRANE_INLINE inline __attribute__((always_inline))
-
 ZEPHRANE_INLINE void CopySmall(char *to, const char *from, size_t n) {
     if (n >= 16) {
         if (n > 32) {
@@ -104,8 +104,9 @@ public:
     // Ends the text with its NUL and returns vsnprintf's result.
     int Finish(size_t size) {
         if (size != 0) *p_ = '\0';
+        if (failed_) return -1;  // errno as the C library set it
         const size_t length = static_cast<size_t>(p_ - start_) + lost_;
-        if (failed_ || length > static_cast<size_t>(INT_MAX)) {
+        if (length > static_cast<size_t>(INT_MAX)) {
             errno = EOVERFLOW;
             return -1;
         }
