@@ -38,15 +38,20 @@ void TextOutput::AppendLine(size_t indent, std::string_view text) {
     if (need > capacity_ - used_) Drain();
     if (need <= capacity_ - used_ && indent <= kBlock) {
         // The common case, a row that fits: written straight into the
-        // buffer with fixed-size copies (a few instructions each) and a
-        // library copy of the text, then filtered in place block by block,
-        // which the compiler does with vector instructions. Bytes beyond the
-        // line that the blocks touch are in the slack or overwritten by the
-        // next line; the line end is written after the filter.
+        // buffer, the blanks with one fixed-size copy. Most rows are plain,
+        // told in the pass that copies them; the others are then filtered
+        // in place block by block, which the compiler does with vector
+        // instructions. Bytes beyond the line that the blocks touch are in
+        // the slack or overwritten by the next line; the line end is written
+        // after the filter.
         char *p = buffer_.data() + used_;
         std::memcpy(p, kBlanks, kBlock);
         p += indent;
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        if (zephrane::terminal::CopyPrintableAscii(p, text)) {
+            p[text.size()] = '\n';
+            used_ += need;
+            return;
+        }
         for (char *block = p; block < p + text.size(); block += kBlock)
             for (size_t i = 0; i < kBlock; ++i) block[i] = Printable(block[i]);
         // Bytes from 80 up are rare in rows; only they can start a C1
