@@ -86,6 +86,16 @@ click() {
   xs_click "$window" $xy
   sleep 0.3
 }
+# Waits at most SECONDS (by the clock: a check that reads a pane takes a
+# while) until the command succeeds.
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
 # The text of a page's pane, selected and copied as a person would.
 pane_text() { click "$1" "$2"; xs_focus "$window"; xs_field_text; }
 pane_has() { local text; text=$(pane_text "$1" "$2"); grep -qE "$3" <<<"$text"; }
@@ -100,7 +110,7 @@ before=$(echo_requests_at_b)
 click 0 1000
 xs_type "$window" peer.lab
 click 0 1005            # Start
-xs_until 15 eval '(( $(pane_text 0 1004 | grep -cE "^Reply from 10\.78\.1\.2  [0-9]+ ms$") == 4 ))' ||
+within 15 eval '(( $(pane_text 0 1004 | grep -cE "^Reply from 10\.78\.1\.2  [0-9]+ ms$") == 4 ))' ||
   fail "the Ping page shows no four replies: $(pane_text 0 1004)"
 shot_text=$(pane_text 0 1004)
 xs_shot ping-replies
@@ -110,10 +120,10 @@ xs_shot ping-replies
 # "Until stopped", then Stop: the helper ends at once and nothing more is sent.
 click 0 1012
 click 0 1005
-xs_until 10 eval '(( $(helpers_of_nobody) == 1 ))' || fail "no helper runs for Until stopped"
-xs_until 10 eval '(( $(pane_text 0 1004 | grep -c "^Reply from") >= 2 ))' || fail "no replies until stopped"
+within 10 eval '(( $(helpers_of_nobody) == 1 ))' || fail "no helper runs for Until stopped"
+within 10 eval '(( $(pane_text 0 1004 | grep -c "^Reply from") >= 2 ))' || fail "no replies until stopped"
 click 0 1008            # Stop
-xs_until 3 eval '(( $(helpers_of_nobody) == 0 ))' || fail "the helper still runs after Stop"
+within 3 eval '(( $(helpers_of_nobody) == 0 ))' || fail "the helper still runs after Stop"
 after_stop=$(echo_requests_at_b)
 sleep 1.5
 (( $(echo_requests_at_b) == after_stop )) || fail "requests went on after Stop"
@@ -125,7 +135,7 @@ click 1 1000
 xs_type "$window" 10.78.1.2
 before=$(echo_requests_at_b)
 click 1 1005
-xs_until 15 eval 'pane_has 1 1037 "^ 1\. +[0-9]+ : (peer\.lab \()?10\.78\.1\.2\)?$"' ||
+within 15 eval 'pane_has 1 1037 "^ 1\. +[0-9]+ : (peer\.lab \()?10\.78\.1\.2\)?$"' ||
   fail "the Traceroute page shows no hop to the peer: $(pane_text 1 1037)"
 xs_shot traceroute
 (( $(echo_requests_at_b) - before == 3 )) || fail "the traceroute sent $(($(echo_requests_at_b) - before)) probes, not 3"
