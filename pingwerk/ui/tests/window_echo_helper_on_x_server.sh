@@ -75,17 +75,9 @@ grep -q ping_group_range <<<"$refused" ||
 mv "$work/aside" "$tree/libexec/zephrane/pingwerk-echo"
 
 "${as_nobody[@]}" "$tree/bin/pingwerk" --controls > "$work/controls" 2>>"$work/app.log" || fail "--controls failed"
-centre() {
-  awk -v tab="$1" -v id="$2" '
-    ($1 == "control" && $2 == tab && $3 == id) || ($1 == "tab" && $2 == tab && id == "tab") {
-      printf "%d %d\n", $4 + $6 / 2, $5 + $7 / 2; found = 1; exit }
-    END { if (!found) exit 1 }' "$work/controls"
-}
-click() {
-  local xy; xy=$(centre "$1" "$2") || fail "no control $2 on tab $1"
-  xs_click "$window" $xy
-  sleep 0.3
-}
+controls=$work/controls
+# shellcheck source=controls.sh
+. "$(dirname "$0")/controls.sh"
 # Waits at most SECONDS (by the clock: a check that reads a pane takes a
 # while) until the command succeeds.
 within() {

@@ -33,6 +33,7 @@
 #include "fake_cards.h"
 #include "fake_icmp.h"
 #include "main_window.h"
+#include "offscreen_app.h"
 #include "ping_page_widget.h"
 #include "temp_registry.h"
 #include "trace_page_widget.h"
@@ -44,21 +45,9 @@ namespace reg = zephrane::registry;
 using pingwerk::testing::FakeIcmp;
 using pingwerk::testing::ScriptedAnswer;
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pingwerk_window_echo_helper_test";
-        static char *argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment *const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const kQt =
+    ::testing::AddGlobalTestEnvironment(new testing::OffscreenApp);
+using testing::WaitFor;
 
 // Whether the window "may open an ICMP socket": no, unless a test says so.
 std::atomic<bool> g_icmpOpens{false};
@@ -79,18 +68,6 @@ const NameResolver kNames{
 int NoNames(void *, int, uint32_t, std::span<uint8_t, kNameReplySize>) { return kNameClientUnavailable; }
 uint32_t NoAddress(void *, const char *) { return 0; }
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 8000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms) {
-            return false;
-        }
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 std::string ReadText(const std::string &path) {
     std::ifstream in(path);

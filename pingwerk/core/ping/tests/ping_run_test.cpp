@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_icmp.h"
+#include "record_lines.h"
 #include "ping.h"
 
 namespace pingwerk {
@@ -135,12 +136,9 @@ TEST_F(PingRun, RecordsCarryEveryLineOfTheRun) {
     const std::string own = pane.Text();
 
     pane.Clear();
-    std::vector<std::string> lines;
-    env.records = RecordSink{&lines, [](void *context, const EchoRecord &record) {
-                                 char line[kRecordLineMax];
-                                 static_cast<std::vector<std::string> *>(context)->emplace_back(
-                                     line, FormatRecord(record, line));
-                             }};
+    testing::RecordLines records;
+    env.records = records.Sink();
+    const std::vector<std::string> &lines = records.lines;
     icmp.Script(answers);
     EXPECT_EQ(RunPing(job, env), 1);
     EXPECT_EQ(pane.Text(), "");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_icmp.h"
+#include "record_lines.h"
 #include "wait_for.h"
 #include "history.h"
 #include "trace_page.h"
@@ -103,12 +104,9 @@ TEST_P(TraceRecords, BuildTheHopLinesOfTheRun) {
     const std::string own = pane.Text();
 
     pane.Clear();
-    std::vector<std::string> lines;
-    env.records = RecordSink{&lines, [](void *context, const EchoRecord &record) {
-                                 char line[kRecordLineMax];
-                                 static_cast<std::vector<std::string> *>(context)->emplace_back(
-                                     line, FormatRecord(record, line));
-                             }};
+    testing::RecordLines records;
+    env.records = records.Sink();
+    const std::vector<std::string> &lines = records.lines;
     icmp.Script(GetParam());
     EXPECT_EQ(RunTrace(job, env), reached);
     EXPECT_EQ(pane.Text(), "");
