@@ -45,7 +45,7 @@ size_t ReadAt(int fd, uint8_t *out, size_t n, int64_t offset) {
 
 // ---- Opening and formats ---------------------------------------------------
 
-CaptureReader::CaptureReader() : buffer_(kReadAhead) {}
+CaptureReader::CaptureReader() : buffer_(std::make_unique_for_overwrite<uint8_t[]>(kReadAhead)) {}
 
 CaptureReader::~CaptureReader() { Close(); }
 
@@ -96,7 +96,7 @@ int CaptureReader::Open(const char *path, std::string *error) {
     // The format is told from bytes looked at, not read, so that a pipe
     // needs no going back.
     size_t got = Peek(std::max(kCaptureHeaderSize, sizeof(PcapFileHeader)));
-    const uint8_t *head = buffer_.data() + bufferStart_;
+    const uint8_t *head = buffer_.get() + bufferStart_;
     if (readFailed_) {
         *error = Message("cannot read %s: %s", path, std::strerror(errno));
         Close();
@@ -178,7 +178,7 @@ size_t CaptureReader::ReadExact(uint8_t *out, size_t n) {
     size_t got = 0;
     while (got < n) {
         if (bufferStart_ == bufferEnd_) {
-            ssize_t r = read(fd_, buffer_.data(), buffer_.size());
+            ssize_t r = read(fd_, buffer_.get(), kReadAhead);
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) {
                 readFailed_ = true;
@@ -189,7 +189,7 @@ size_t CaptureReader::ReadExact(uint8_t *out, size_t n) {
             bufferEnd_ = static_cast<size_t>(r);
         }
         size_t take = std::min(n - got, bufferEnd_ - bufferStart_);
-        if (out != nullptr) std::memcpy(out + got, buffer_.data() + bufferStart_, take);
+        if (out != nullptr) std::memcpy(out + got, buffer_.get() + bufferStart_, take);
         bufferStart_ += take;
         got += take;
     }
@@ -198,14 +198,14 @@ size_t CaptureReader::ReadExact(uint8_t *out, size_t n) {
 }
 
 size_t CaptureReader::Peek(size_t n) {
-    n = std::min(n, buffer_.size());
+    n = std::min(n, kReadAhead);
     while (bufferEnd_ - bufferStart_ < n) {
         if (bufferStart_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + bufferStart_, bufferEnd_ - bufferStart_);
+            std::memmove(buffer_.get(), buffer_.get() + bufferStart_, bufferEnd_ - bufferStart_);
             bufferEnd_ -= bufferStart_;
             bufferStart_ = 0;
         }
-        ssize_t r = read(fd_, buffer_.data() + bufferEnd_, buffer_.size() - bufferEnd_);
+        ssize_t r = read(fd_, buffer_.get() + bufferEnd_, kReadAhead - bufferEnd_);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             readFailed_ = true;
@@ -222,7 +222,7 @@ size_t CaptureReader::Peek(size_t n) {
 size_t CaptureReader::Skip(uint64_t n) {
     uint64_t skipped = 0;
     while (skipped < n) {
-        size_t step = static_cast<size_t>(std::min<uint64_t>(n - skipped, buffer_.size()));
+        size_t step = static_cast<size_t>(std::min<uint64_t>(n - skipped, kReadAhead));
         size_t got = ReadExact(nullptr, step);
         skipped += got;
         if (got < step) break;

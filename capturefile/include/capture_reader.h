@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -196,8 +197,9 @@ private:
     size_t noticesTaken_ = 0;
 
     // Read-ahead: bytes [bufferStart_, bufferEnd_) of buffer_ are the file
-    // from position_ on.
-    std::vector<uint8_t> buffer_;
+    // from position_ on. Not zero-filled, so that a reader costs no page
+    // faults before it reads.
+    std::unique_ptr<uint8_t[]> buffer_;
     size_t bufferStart_ = 0;
     size_t bufferEnd_ = 0;
     std::array<uint8_t, kReaderFrameBuffer> frame_{};

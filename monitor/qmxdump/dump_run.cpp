@@ -5,6 +5,7 @@
 #include "dump_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -64,15 +65,22 @@ bool NotACapture(const CaptureReader &reader, const PageRead &read) {
            read.endingOffset == 0;
 }
 
+// Frames read between two looks at the reading's stop flag.
+constexpr uint32_t kFramesBetweenStopChecks = 65536;
+
+bool Stopped(const std::atomic<bool> *stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
 // Reads the chosen part of the file (the whole file, or one page) and hands
-// every frame to visit. Returns kExitOk, or kExitFile after a message.
-int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVisitor &visit, FILE *err) {
+// every frame to visit. Returns kExitOk, or kExitFile after a message; once
+// stop is set, it returns soon, its messages left out.
+int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVisitor &visit, FILE *err,
+               const std::atomic<bool> *stop = nullptr) {
     const char *path = options.file.c_str();
     PageRead read;
     if (options.pageGiven) {
         CapturePager pager(options.rowsPerPage);
         pager.First();
-        while (pager.currentPage() < options.page) {
+        while (pager.currentPage() < options.page && !Stopped(stop)) {
             read = ReadCurrentPage(reader, pager, {});
             if (read.ending == ReadStatus::Error) break;
             if (!pager.Next()) {
@@ -83,9 +91,11 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
         }
         if (read.ending != ReadStatus::Error) read = ReadCurrentPage(reader, pager, visit);
     } else {
-        read = ReadCapturePage(reader, 0, UINT32_MAX, visit);
-        while (read.ending == ReadStatus::Frame) read = ReadCapturePage(reader, read.position, UINT32_MAX, visit);
+        read = ReadCapturePage(reader, 0, kFramesBetweenStopChecks, visit);
+        while (read.ending == ReadStatus::Frame && !Stopped(stop))
+            read = ReadCapturePage(reader, read.position, kFramesBetweenStopChecks, visit);
     }
+    if (Stopped(stop)) return kExitOk;
     if (read.ending == ReadStatus::Error) {
         Message(err, "qmxdump: %s: read error: %s\n", path, std::strerror(reader.error()));
         return kExitFile;
@@ -106,37 +116,60 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
 
 int32_t RowKey(int64_t offset) { return static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX)); }
 
-int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd, FILE *err) {
-    DecodedRows rows(options, outFd, err);
-    if (rows.noDecoders()) return DecodedRows::ReportNoDecoders(err);
-    rows.SetMidnight(reader.midnight());
-    FrameNotes notes;
-    ProgressMeter progress(reader.fileSize());
-    const auto decode = [&](const CaptureFrame &frame) {
-        if (rows.failed()) return;
+void DecodeFrame(DecodedRows &rows, const CaptureFrame &frame) {
+    if (!rows.failed())
         rows.Decode(frame.sequence, frame.timestamp, frame.data, RowKey(frame.offset), frame.storedLength);
-    };
+}
+
+// The end of a printing run: the output flushed, the closing messages.
+int FinishPrint(DecodedRows &rows, ProgressMeter &progress, const FrameNotes &notes, const char *path, int result,
+                FILE *err) {
+    progress.Finish();
+    if (rows.Finish(err) != kExitOk) return kExitFile;
+    notes.Report(err, path);
+    return result;
+}
+
+int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd, FILE *err) {
+    FrameNotes notes;
+    ProgressMeter progress(reader.fileSize(), false);
     // Reading, choosing and filtering; the notes are read after the reading
     // ends, so either thread may keep them.
-    const auto read = [&](const FramePipeline::Take &take) {
+    const auto read = [&](const FramePipeline::Take &take, FILE *messages, const std::atomic<bool> *stop) {
         return ReadFrames(reader, options, [&](const CaptureFrame &frame) {
             progress.Update(frame.offset);
             if (!Chosen(options, filter, frame)) return;
             notes.Note(frame);
             take(frame);
-        }, err);
+        }, messages, stop);
     };
-    int result;
+    const char *path = options.file.c_str();
     if (options.singleThread) {
-        result = read(decode);
-    } else {
-        rows.UseFormattingThread();
-        result = FramePipeline::Run(read, decode);
+        DecodedRows rows(options, outFd, err);
+        if (rows.noDecoders()) return DecodedRows::ReportNoDecoders(err);
+        rows.SetMidnight(reader.midnight());
+        progress.Start();
+        const int result = read([&](const CaptureFrame &frame) { DecodeFrame(rows, frame); }, err, nullptr);
+        return FinishPrint(rows, progress, notes, path, result, err);
     }
-    progress.Finish();
-    if (rows.Finish(err) != kExitOk) return kExitFile;
-    notes.Report(err, options.file.c_str());
-    return result;
+    // The reading needs nothing of the decoders, so it starts first and runs
+    // while they load. Its messages are held until the decoding is done, so
+    // that they come after the loading's, where a single thread puts them.
+    HeldMessages held;
+    FramePipeline pipeline([&](const FramePipeline::Take &take, const std::atomic<bool> &stop) {
+        return read(take, held.stream(err), &stop);
+    });
+    DecodedRows rows(options, outFd, err);
+    if (rows.noDecoders()) {
+        pipeline.Stop();
+        return DecodedRows::ReportNoDecoders(err);
+    }
+    rows.SetMidnight(reader.midnight());
+    rows.UseFormattingThread();
+    progress.Start();
+    const int result = pipeline.Finish([&](const CaptureFrame &frame) { DecodeFrame(rows, frame); });
+    held.Release(err);
+    return FinishPrint(rows, progress, notes, path, result, err);
 }
 
 int PrintToPdf(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd,
