@@ -153,6 +153,11 @@ void CaptureReader::PrimeFirstFrame() {
     primedOffset_ = position_;
     primedStatus_ = format_ == CaptureFormat::Pcap ? NextPcap(&primedFrame_) : NextPcapng(&primedFrame_);
     primed_ = true;
+    // Kept across the reading Open still does: in the reader's own copy.
+    if (primedStatus_ == ReadStatus::Frame && primedFrame_.data.data() != frame_.data()) {
+        std::memcpy(frame_.data(), primedFrame_.data.data(), primedFrame_.data.size());
+        primedFrame_.data = std::span<const uint8_t>(frame_.data(), primedFrame_.data.size());
+    }
     if (timeSeen_) {
         startTime_ = LocalCaptureTime(static_cast<time_t>(lastSeconds_), lastMilliseconds_);
     } else {
@@ -261,8 +266,17 @@ ReadStatus CaptureReader::ReadFields(uint8_t *fields, size_t n) {
     return got < n ? ReadStatus::CutShort : ReadStatus::Frame;
 }
 
-ReadStatus CaptureReader::ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame) {
+ReadStatus CaptureReader::ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame, bool inPlace) {
     uint32_t take = std::min(stored, limit);
+    if (inPlace && bufferEnd_ - bufferStart_ >= stored) {
+        // The whole record is buffered: the frame is handed out where it
+        // lies, without a copy.
+        frame->storedLength = stored;
+        frame->data = std::span<const uint8_t>(buffer_.get() + bufferStart_, take);
+        bufferStart_ += stored;
+        position_ += stored;
+        return ReadStatus::Frame;
+    }
     if (ReadExact(frame_.data(), take) < take || Skip(stored - take) < stored - take)
         return readFailed_ ? ReadStatus::Error : ReadStatus::CutShort;
     frame->storedLength = stored;
@@ -275,7 +289,7 @@ ReadStatus CaptureReader::NextQmx(CaptureFrame *frame) {
     uint8_t header[kRecordHeaderSize];
     ReadStatus status = ReadFields(header, sizeof header);
     if (status == ReadStatus::Frame)
-        status = ReadData(LoadLe32(header + offsetof(CaptureRecordHeader, length)), kReaderFrameBuffer, frame);
+        status = ReadData(LoadLe32(header + offsetof(CaptureRecordHeader, length)), kReaderFrameBuffer, frame, true);
     if (status != ReadStatus::Frame) return status;
     frame->offset = offset;
     frame->sequence = LoadLe32(header + offsetof(CaptureRecordHeader, sequence));
@@ -299,7 +313,7 @@ ReadStatus CaptureReader::NextPcap(CaptureFrame *frame) {
         lastSeconds_ = Field32(header + offsetof(PcapRecordHeader, seconds));
         lastMilliseconds_ = pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000;
         timeSeen_ = true;
-        status = ReadData(Field32(header + offsetof(PcapRecordHeader, capturedLength)), kMaxWrittenFrame, frame);
+        status = ReadData(Field32(header + offsetof(PcapRecordHeader, capturedLength)), kMaxWrittenFrame, frame, true);
     }
     if (status != ReadStatus::Frame) return status;
     frame->offset = offset;

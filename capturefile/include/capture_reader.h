@@ -125,8 +125,9 @@ private:
     // A record's fixed fields: Frame when all n bytes were read.
     ReadStatus ReadFields(uint8_t *fields, size_t n);
     // A record's `stored` frame bytes: up to `limit` into the frame buffer,
-    // the rest passed over.
-    ReadStatus ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame);
+    // the rest passed over. inPlace: the record ends the read, so a record
+    // that is wholly buffered is handed out from the read-ahead buffer.
+    ReadStatus ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame, bool inPlace = false);
     ReadStatus NextQmx(CaptureFrame *frame);
     ReadStatus NextPcap(CaptureFrame *frame);
     // One pcapng block; *isFrame tells whether it gave a frame.
