@@ -378,6 +378,8 @@ TEST_F(QmxdumpPipeline, ThreeThreadsWriteWhatOneThreadWrites) {
         {}, {"--no-details"}, {"--json"}, {"--levels", "1011"}, {"--frames", "100-9000"}, {"-f", "tcp or arp"},
         {"--json", "-f", "ip6 or vlan or tcp port 111"},
         {"--protocol", "TCP - Transmission Control Protocol"},
+        // Two frames of each round: batches go on long before they fill.
+        {"-f", "udp port 5353"},
     };
     const std::string one = registry_.file("one.txt"), three = registry_.file("three.txt");
     for (const auto &run : runs) {
@@ -391,6 +393,34 @@ TEST_F(QmxdumpPipeline, ThreeThreadsWriteWhatOneThreadWrites) {
         const std::string expected = ReadFile(one);
         EXPECT_GT(expected.size(), 1000u);
         EXPECT_TRUE(ReadFile(three) == expected) << "the outputs differ";
+    }
+}
+
+TEST_F(QmxdumpPipeline, ThreeThreadsSayWhatOneThreadSaysInTheSameOrder) {
+    // The reading starts before the decoders load, and a small file is read
+    // before they are; its messages still come after the loading's.
+    const std::string whole = ReadFile(mixed_);
+    const std::string cut = registry_.file("cut.pcap"), text = registry_.file("notes.txt");
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() - 7);
+    std::ofstream(text) << "no capture here\n";
+    const struct {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{cut}, "is cut short by the end of the file"},
+        {{"-f", "tcp", cut}, "is cut short by the end of the file"},
+        {{"--json", cut}, "is cut short by the end of the file"},
+        {{text}, "is not a capture file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> single = c.args;
+        single.insert(single.begin(), "--single-thread");
+        const Outcome one = RunQmxdump(registry_, single), three = RunQmxdump(registry_, c.args);
+        EXPECT_NE(one.err.find(c.message), std::string::npos) << one.err;
+        EXPECT_EQ(three.status, one.status);
+        EXPECT_EQ(three.err, one.err);
+        EXPECT_TRUE(three.out == one.out) << "the outputs differ";
     }
 }
 
