@@ -36,9 +36,19 @@ function(zephrane_add_test name)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "ZEPHRANE_BUILD_DIR=${CMAKE_BINARY_DIR};ZEPHRANE_SOURCE_DIR=${ZEPHRANE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # Every case sees ZEPHRANE_BUILD_DIR and ZEPHRANE_SOURCE_DIR. Not through
+  # PROPERTIES above: its values pass through several list expansions on the
+  # way to the discovered cases, which cut ENVIRONMENT's list at its ';' and
+  # left only the first variable. A CTest script included after the one that
+  # adds the cases sets the whole list on them (${name}_TESTS) in one step.
+  set(environment_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${environment_script}"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT\n"
+    "    [==[ZEPHRANE_BUILD_DIR=${CMAKE_BINARY_DIR};ZEPHRANE_SOURCE_DIR=${ZEPHRANE_SOURCE_DIR}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_script}")
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DecodersReg.cmake)

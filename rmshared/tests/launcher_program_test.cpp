@@ -48,8 +48,10 @@ protected:
     }
     // windows: ZEPHRANE_WINDIR (default: the temporary WINDOWS folder);
     // directory: where the program starts (default: here).
+    // locale: LC_ALL, or unset when empty.
     Result RunProgram(const std::string &program, std::vector<std::string> arguments, bool confirmed = true,
-                      const std::string &windows = "", const std::string &directory = "") {
+                      const std::string &windows = "", const std::string &directory = "",
+                      const std::string &locale = "") {
         reg::UseDatabase(""); // the child opens the file itself
         std::string errPath = root_ + "stderr";
         std::vector<std::string> env = {"ZEPHRANE_REGISTRY=" + root_ + "registry.db",
@@ -57,6 +59,7 @@ protected:
                                         "UNINST_RECORD=" + root_ + "record", "PATH=/usr/bin:/bin",
                                         "ASAN_OPTIONS=detect_leaks=0"};
         if (confirmed) env.push_back("ZEPHRANE_CONFIRM=yes");
+        if (!locale.empty()) env.push_back("LC_ALL=" + locale);
         arguments.insert(arguments.begin(), program);
         pid_t child = fork();
         if (child == 0) {
@@ -210,6 +213,48 @@ TEST_F(LauncherProgramTest, ARelativeWindowsDirectoryIsTakenFromTheStartingFolde
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "Zephrane ONC RPC: The Windows directory NOWHERE/WINDOWS (ZEPHRANE_WINDIR) cannot be "
                            "found: No such file or directory\n");
+}
+
+TEST_F(LauncherProgramTest, PathsInMessagesReachTheTerminalEscaped) {
+    // A Windows directory named with controls, as each locale shows it.
+    const struct {
+        const char *what;
+        std::string raw;
+        std::string shownSingleByte; // LC_ALL=C
+        std::string shownUtf8;       // LC_ALL=C.UTF-8
+    } names[] = {
+        {"a CSI sequence and an OSC title", "W\x1B[2J\x1B]0;owned\x07", "W\\x1B[2J\\x1B]0;owned\\x07",
+         "W\\x1B[2J\\x1B]0;owned\\x07"},
+        {"a newline", "two\nlines", "two\\x0Alines", "two\\x0Alines"},
+        {"a C1 character", "W\xC2\x9B" "31m", "W\xC2\\x9B" "31m", "W\\u009B31m"},
+        {"a lone C1 byte", "W\x9B" "31m", "W\\x9B31m", "W\\x9B31m"},
+        {"a right-to-left override", "W\xE2\x80\xAE" "exe", "W\xE2\\x80\xAE" "exe", "W\\u202Eexe"},
+    };
+    const char *caption = "Zephrane ONC RPC: ";
+    const std::string missing = ": No such file or directory\n";
+    Install("HKLM\\SOFTWARE\\Zephrane\\Zephrane ONC RPC", 1, {1});
+    for (const std::string locale : {"C", "C.UTF-8"}) {
+        for (const auto &name : names) {
+            SCOPED_TRACE(locale + ", " + name.what);
+            const std::string &shown = locale == "C" ? name.shownSingleByte : name.shownUtf8;
+            // Relative and not there: the directory as configured.
+            Result relative = RunProgram(RMSHARED_RPC_PATH, {}, true, name.raw, root_, locale);
+            EXPECT_EQ(relative.exitCode, 1);
+            EXPECT_EQ(relative.err, caption + ("The Windows directory " + shown) + " (ZEPHRANE_WINDIR) cannot be found" +
+                                        missing);
+            // Absolute and not there: the directory it cannot change to.
+            Result absent = RunProgram(RMSHARED_RPC_PATH, {}, true, root_ + name.raw, "", locale);
+            EXPECT_EQ(absent.exitCode, 1);
+            EXPECT_EQ(absent.err, caption + ("Cannot change to the Windows directory " + root_ + shown) + missing);
+            // There but without uninst.exe: the uninstaller's path.
+            fs::create_directory(root_ + name.raw);
+            Result empty = RunProgram(RMSHARED_RPC_PATH, {}, true, root_ + name.raw, "", locale);
+            fs::remove(root_ + name.raw);
+            EXPECT_EQ(empty.exitCode, 1);
+            EXPECT_EQ(empty.err, caption + ("Could not start " + root_ + shown) + "/uninst.exe" + missing);
+        }
+    }
+    EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(LauncherProgramTest, RegistryValuesAtTheirEdges) {

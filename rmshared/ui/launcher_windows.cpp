@@ -13,17 +13,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include "zephrane/terminal_text.h"
 
 namespace rmshared {
 
+// Messages carry outside text (the Windows directory of ZEPHRANE_WINDIR, the
+// uninstaller's path in it): on a terminal its controls are escaped, each
+// message staying one line. The windows show the texts as they are.
 bool ConsoleUi::AskYesNo(const char *text, const char *caption) {
     if (confirmed_) return true;
+    const std::string shownCaption = zephrane::terminal::Escaped(caption);
     std::fprintf(stderr, "%s: %s\n%s: not confirmed (no display; set ZEPHRANE_CONFIRM=yes to answer Yes)\n",
-                 caption, text, caption);
+                 shownCaption.c_str(), zephrane::terminal::Escaped(text).c_str(), shownCaption.c_str());
     return false;
 }
 
-void ConsoleUi::ShowMessage(const char *text, const char *caption) { std::fprintf(stderr, "%s: %s\n", caption, text); }
+void ConsoleUi::ShowMessage(const char *text, const char *caption) {
+    std::fprintf(stderr, "%s: %s\n", zephrane::terminal::Escaped(caption).c_str(),
+                 zephrane::terminal::Escaped(text).c_str());
+}
 
 WindowUi::WindowUi(const char *waitDialogName, bool confirmed) : waitDialogName_(waitDialogName), confirmed_(confirmed) {}
 WindowUi::~WindowUi() = default;

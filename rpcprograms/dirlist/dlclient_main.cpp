@@ -48,8 +48,7 @@ int QueryFromCommandLine(const zephrane::rpcsample::ParsedOptions &options) {
 int main(int argc, char **argv) {
     const auto options = zephrane::rpcsample::ParseOptions(argc, argv, {"--host", "--path", "--count"}, {"--tcp"});
     if (!options.error.empty()) {
-        std::fprintf(stderr, "dlclient: %s\n%s", options.error.c_str(), kUsage);
-        return 2;
+        return zephrane::rpcsample::RefuseCommandLine("dlclient", options, kUsage);
     }
     if (const auto code = zephrane::rpcsample::AnswerHelpOrVersion(options, "dlclient", kUsage)) {
         return *code;

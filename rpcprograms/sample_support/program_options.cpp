@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "zephrane/terminal_text.h"
 #include "zephrane/version.h"
 
 namespace zephrane::rpcsample {
@@ -26,6 +27,11 @@ ParsedOptions ParseOptions(int argc, char **argv, const std::set<std::string> &w
         }
     }
     return parsed;
+}
+
+int RefuseCommandLine(const char *program, const ParsedOptions &options, const char *usage) {
+    std::fprintf(stderr, "%s: %s\n%s", program, zephrane::terminal::Escaped(options.error).c_str(), usage);
+    return 2;
 }
 
 std::optional<int> AnswerHelpOrVersion(const ParsedOptions &options, const char *program, const char *usage) {

@@ -21,6 +21,10 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(int argc, char **argv, const std::set<std::string> &withValue,
                            const std::set<std::string> &flags);
 
+// Refuses the command line: "<program>: <why>" and the usage on standard
+// error, the refused argument's terminal controls escaped; the exit code 2.
+int RefuseCommandLine(const char *program, const ParsedOptions &options, const char *usage);
+
 // Answers --help (the usage text) and --version ("<program> 1.0.0.N") on
 // standard output: the exit code 0 when one of them was asked, else nothing.
 std::optional<int> AnswerHelpOrVersion(const ParsedOptions &options, const char *program, const char *usage);

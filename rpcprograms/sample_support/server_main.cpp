@@ -1,8 +1,6 @@
 // server_main.cpp - the sample servers' start.
 #include "server_main.h"
 
-#include <cstdio>
-
 #include "program_options.h"
 #include "serve_without_window.h"
 
@@ -12,8 +10,7 @@ int ServerMain(int argc, char **argv, const ServerProgramInfo &info,
                const std::function<int(StopSignals &)> &runWindow) {
     const ParsedOptions options = ParseOptions(argc, argv, {}, {"--no-window"});
     if (!options.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n%s", info.name, options.error.c_str(), info.usage);
-        return 2;
+        return RefuseCommandLine(info.name, options, info.usage);
     }
     if (const auto code = AnswerHelpOrVersion(options, info.name, info.usage)) {
         return *code;

@@ -8,6 +8,7 @@
 #include "qtui/window_application.h"
 #include "time_query.h"
 #include "time_window.h"
+#include "zephrane/terminal_text.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ int QueryFromCommandLine(const std::string &host) {
         return 1;
     }
     const TimeResult result = QueryTime(host);
-    std::fprintf(result.outcome == TimeOutcome::Shown ? stdout : stderr, "%s\n", result.text.c_str());
+    // "Time on H is ..." echoes the host name as it was given.
+    std::fprintf(result.outcome == TimeOutcome::Shown ? stdout : stderr, "%s\n",
+                 zephrane::terminal::Escaped(result.text).c_str());
     return result.outcome == TimeOutcome::Shown ? 0 : 1;
 }
 
@@ -33,8 +36,7 @@ int QueryFromCommandLine(const std::string &host) {
 int main(int argc, char **argv) {
     const auto options = zephrane::rpcsample::ParseOptions(argc, argv, {"--host"}, {});
     if (!options.error.empty()) {
-        std::fprintf(stderr, "timeclient: %s\n%s", options.error.c_str(), kUsage);
-        return 2;
+        return zephrane::rpcsample::RefuseCommandLine("timeclient", options, kUsage);
     }
     if (const auto code = zephrane::rpcsample::AnswerHelpOrVersion(options, "timeclient", kUsage)) {
         return *code;
