@@ -304,14 +304,18 @@ uint32_t CaptureReader::Milliseconds(int64_t seconds, uint32_t milliseconds, boo
     return static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, UINT32_MAX));
 }
 
+void CaptureReader::PcapTime(const uint8_t *header, int64_t *seconds, uint32_t *milliseconds) const {
+    const uint32_t fraction = Field32(header + offsetof(PcapRecordHeader, fraction));
+    *seconds = Field32(header + offsetof(PcapRecordHeader, seconds));
+    *milliseconds = pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000;
+}
+
 ReadStatus CaptureReader::NextPcap(CaptureFrame *frame) {
     int64_t offset = position_;
     uint8_t header[sizeof(PcapRecordHeader)];
     ReadStatus status = ReadFields(header, sizeof header);
     if (status == ReadStatus::Frame) {
-        uint32_t fraction = Field32(header + offsetof(PcapRecordHeader, fraction));
-        lastSeconds_ = Field32(header + offsetof(PcapRecordHeader, seconds));
-        lastMilliseconds_ = pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000;
+        PcapTime(header, &lastSeconds_, &lastMilliseconds_);
         timeSeen_ = true;
         status = ReadData(Field32(header + offsetof(PcapRecordHeader, capturedLength)), kMaxWrittenFrame, frame, true);
     }
@@ -320,6 +324,50 @@ ReadStatus CaptureReader::NextPcap(CaptureFrame *frame) {
     frame->sequence = nextPcapNumber_++;
     frame->timestamp = Milliseconds(lastSeconds_, lastMilliseconds_, &frame->timeClamped);
     return ReadStatus::Frame;
+}
+
+size_t CaptureReader::PcapRecordFrame(std::span<const uint8_t> bytes, CaptureFrame *frame) const {
+    if (bytes.size() < sizeof(PcapRecordHeader)) return 0;
+    const uint8_t *header = bytes.data();
+    const uint32_t captured = Field32(header + offsetof(PcapRecordHeader, capturedLength));
+    if (captured > bytes.size() - sizeof(PcapRecordHeader)) return 0;
+    int64_t seconds = 0;
+    uint32_t milliseconds = 0;
+    PcapTime(header, &seconds, &milliseconds);
+    frame->storedLength = captured;
+    frame->data = bytes.subspan(sizeof(PcapRecordHeader), std::min(captured, kMaxWrittenFrame));
+    frame->timestamp = Milliseconds(seconds, milliseconds, &frame->timeClamped);
+    return sizeof(PcapRecordHeader) + captured;
+}
+
+bool CaptureReader::PlausiblePcapRecord(std::span<const uint8_t> bytes) const {
+    // The largest snap length tools write; an Ethernet header at least, so
+    // that runs of zero bytes inside frames do not pass for empty records;
+    // a time within a year of the first frame's day.
+    constexpr uint32_t kLargestRecord = 262144;
+    constexpr uint32_t kSmallestRecord = 14;
+    constexpr int64_t kYear = 366 * 86400;
+    if (bytes.size() < sizeof(PcapRecordHeader)) return false;
+    const uint8_t *header = bytes.data();
+    const uint32_t captured = Field32(header + offsetof(PcapRecordHeader, capturedLength));
+    const uint32_t original = Field32(header + offsetof(PcapRecordHeader, originalLength));
+    const uint32_t fraction = Field32(header + offsetof(PcapRecordHeader, fraction));
+    const int64_t seconds = Field32(header + offsetof(PcapRecordHeader, seconds));
+    return captured >= kSmallestRecord && captured <= kLargestRecord && original <= kLargestRecord &&
+           captured <= original && fraction < (pcap_.nanoseconds ? 1000000000u : 1000000u) &&
+           seconds >= static_cast<int64_t>(midnight_) - kYear && seconds <= static_cast<int64_t>(midnight_) + kYear;
+}
+
+size_t CaptureReader::ReadBytesAt(int64_t offset, std::span<uint8_t> out) const {
+    if (fd_ < 0 || offset < 0) return 0;
+    return ReadAt(fd_, out.data(), out.size(), offset);
+}
+
+int CaptureReader::ResumePcapAt(int64_t offset, uint32_t number) {
+    if (format_ != CaptureFormat::Pcap || offset < firstRecord_ || SeekRaw(offset) == 0) return 0;
+    primed_ = false;
+    nextPcapNumber_ = number;
+    return 1;
 }
 
 // ---- Positioning and ReadFrame -----------------------------------------------

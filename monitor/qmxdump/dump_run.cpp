@@ -17,6 +17,7 @@
 #include "frame_pipeline.h"
 #include "live_capture.h"
 #include "packet_filter.h"
+#include "pcap_segments.h"
 #include "pdf_listing.h"
 #include "progress_meter.h"
 #include "zephrane/output_file.h"
@@ -70,11 +71,12 @@ constexpr uint32_t kFramesBetweenStopChecks = 65536;
 
 bool Stopped(const std::atomic<bool> *stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
-// Reads the chosen part of the file (the whole file, or one page) and hands
-// every frame to visit. Returns kExitOk, or kExitFile after a message; once
-// stop is set, it returns soon, its messages left out.
+// Reads the chosen part of the file (the whole file from the record at from,
+// 0 for the first; or one page) and hands every frame to visit. Returns
+// kExitOk, or kExitFile after a message; once stop is set, it returns soon,
+// its messages left out.
 int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVisitor &visit, FILE *err,
-               const std::atomic<bool> *stop = nullptr) {
+               const std::atomic<bool> *stop = nullptr, int64_t from = 0) {
     const char *path = options.file.c_str();
     PageRead read;
     if (options.pageGiven) {
@@ -91,7 +93,7 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
         }
         if (read.ending != ReadStatus::Error) read = ReadCurrentPage(reader, pager, visit);
     } else {
-        read = ReadCapturePage(reader, 0, kFramesBetweenStopChecks, visit);
+        read = ReadCapturePage(reader, from, kFramesBetweenStopChecks, visit);
         while (read.ending == ReadStatus::Frame && !Stopped(stop))
             read = ReadCapturePage(reader, read.position, kFramesBetweenStopChecks, visit);
     }
@@ -134,14 +136,27 @@ int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter 
     FrameNotes notes;
     ProgressMeter progress(reader.fileSize(), false);
     // Reading, choosing and filtering; the notes are read after the reading
-    // ends, so either thread may keep them.
+    // ends, so either thread may keep them. With a pipeline, a large pcap
+    // file's frames are matched on helper threads as far as they can tell,
+    // and the reader goes on from there.
+    const bool segments = !options.singleThread && !options.pageGiven && options.file != "-" &&
+                          WorthSegments(reader, filter);
     const auto read = [&](const FramePipeline::Take &take, FILE *messages, const std::atomic<bool> *stop) {
-        return ReadFrames(reader, options, [&](const CaptureFrame &frame) {
+        const FrameVisitor visit = [&](const CaptureFrame &frame) {
             progress.Update(frame.offset);
             if (!Chosen(options, filter, frame)) return;
             notes.Note(frame);
             take(frame);
-        }, messages, stop);
+        };
+        int64_t from = 0;
+        if (segments) {
+            // Should the reader fail to move there, its Seek counts the
+            // records up to it instead: the numbers stay right.
+            const SegmentsEnd end = ReadPcapSegments(reader, filter, visit, stop);
+            reader.ResumePcapAt(end.offset, end.number);
+            from = end.offset;
+        }
+        return ReadFrames(reader, options, visit, messages, stop, from);
     };
     const char *path = options.file.c_str();
     if (options.singleThread) {
