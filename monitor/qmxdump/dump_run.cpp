@@ -142,8 +142,7 @@ int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter 
     const bool segments = !options.singleThread && !options.pageGiven && options.file != "-" &&
                           WorthSegments(reader, filter);
     const auto read = [&](const FramePipeline::Take &take, FILE *messages, const std::atomic<bool> *stop) {
-        const FrameVisitor visit = [&](const CaptureFrame &frame) {
-            progress.Update(frame.offset);
+        const FrameVisitor choose = [&](const CaptureFrame &frame) {
             if (!Chosen(options, filter, frame)) return;
             notes.Note(frame);
             take(frame);
@@ -152,11 +151,16 @@ int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter 
         if (segments) {
             // Should the reader fail to move there, its Seek counts the
             // records up to it instead: the numbers stay right.
-            const SegmentsEnd end = ReadPcapSegments(reader, filter, visit, stop);
+            const SegmentsEnd end = ReadPcapSegments(
+                reader, filter, choose, [&](int64_t offset, uint32_t records) { progress.Update(offset, records); },
+                stop);
             reader.ResumePcapAt(end.offset, end.number);
             from = end.offset;
         }
-        return ReadFrames(reader, options, visit, messages, stop, from);
+        return ReadFrames(reader, options, [&](const CaptureFrame &frame) {
+            progress.Update(frame.offset);
+            choose(frame);
+        }, messages, stop, from);
     };
     const char *path = options.file.c_str();
     if (options.singleThread) {

@@ -112,7 +112,7 @@ public:
     SegmentReading(const SegmentReading &) = delete;
     SegmentReading &operator=(const SegmentReading &) = delete;
 
-    SegmentsEnd HandOut(const FrameVisitor &visit, const std::atomic<bool> *stop) {
+    SegmentsEnd HandOut(const FrameVisitor &visit, const SegmentPassed &passed, const std::atomic<bool> *stop) {
         SegmentsEnd end{first_, 1};
         for (size_t k = 0; k < count_; ++k) {
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
@@ -130,6 +130,7 @@ public:
             }
             end.number += s.records;
             end.offset = s.exit;
+            passed(end.offset, s.records);
             const bool complete = s.complete;
             {
                 std::lock_guard<std::mutex> guard(lock_);
@@ -193,9 +194,9 @@ bool WorthSegments(const CaptureReader &reader, const PacketFilter &filter) {
 }
 
 SegmentsEnd ReadPcapSegments(const CaptureReader &reader, const PacketFilter &filter, const FrameVisitor &visit,
-                             const std::atomic<bool> *stop) {
+                             const SegmentPassed &passed, const std::atomic<bool> *stop) {
     SegmentReading reading(reader, filter);
-    return reading.HandOut(visit, stop);
+    return reading.HandOut(visit, passed, stop);
 }
 
 } // namespace qmx::dump

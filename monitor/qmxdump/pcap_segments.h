@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "capture_pager.h"
 #include "capture_reader.h"
@@ -36,9 +37,12 @@ struct SegmentsEnd {
 bool WorthSegments(const CaptureReader &reader, const PacketFilter &filter);
 
 // Hands every frame of the file that matches filter to visit, in file order,
-// from the first record on; stops early once stop is set. The reader is not
-// moved: the caller goes on with ResumePcapAt at the end returned.
+// from the first record on, and tells passed how far the reading got after
+// each segment (the offset reached, the records of the segment); stops early
+// once stop is set. The reader is not moved: the caller goes on with
+// ResumePcapAt at the end returned.
+using SegmentPassed = std::function<void(int64_t offset, uint32_t records)>;
 SegmentsEnd ReadPcapSegments(const CaptureReader &reader, const PacketFilter &filter, const FrameVisitor &visit,
-                             const std::atomic<bool> *stop);
+                             const SegmentPassed &passed, const std::atomic<bool> *stop);
 
 } // namespace qmx::dump

@@ -20,9 +20,14 @@ public:
     ProgressMeter(const ProgressMeter &) = delete;
     ProgressMeter &operator=(const ProgressMeter &) = delete;
 
-    // Called once per frame with the file position; cheap between updates.
-    void Update(int64_t position) {
-        if (enabled_ && ++calls_ % kCallsPerCheck == 0 && started_.load(std::memory_order_relaxed)) Show(position);
+    // Called with the file position after each frame (or after `frames`
+    // frames); cheap between updates.
+    void Update(int64_t position, uint32_t frames = 1) {
+        if (!enabled_) return;
+        const uint32_t before = calls_;
+        calls_ += frames;
+        if (before / kCallsPerCheck != calls_ / kCallsPerCheck && started_.load(std::memory_order_relaxed))
+            Show(position);
     }
     // From now on the indication may show (Update runs on another thread).
     void Start() { started_.store(true, std::memory_order_relaxed); }
