@@ -95,8 +95,10 @@ measure() { # label command...
   local seconds
   seconds=$(awk -v n="$best" 'BEGIN { printf "%.3f", n / 1e9 }')
   kilobytes=$peak
+  # The rate from the nanoseconds, not from the rounded seconds: a filtered
+  # run's 15 ms would otherwise be a few percent off.
   local rate
-  rate=$(awk -v n="$frames" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
+  rate=$(awk -v n="$frames" -v ns="$best" 'BEGIN { printf "%.0f", (ns > 0 ? n * 1e9 / ns : 0) }')
   printf '%-40s %9.3f s %12s frames/s %9s kB peak\n' "$label" "$seconds" "$rate" "$kilobytes"
   echo "$rate" >"$work/rate.$label"
 }
