@@ -6,17 +6,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zephrane/bounded_format.h"
+#include "zephrane/clear_bytes.h"
+
 namespace qmx {
 
 void BeginSummary(SummaryResult *result, int32_t offset) {
-    std::memset(result, 0, sizeof *result);
+    zephrane::ClearBytes(result, sizeof *result);
     result->offset = offset;
 }
 
 void SetSummary(SummaryResult *result, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(result->summary, sizeof result->summary, format, args);
+    zephrane::FormatTextV(result->summary, sizeof result->summary, format, args);
     va_end(args);
 }
 
@@ -75,7 +78,7 @@ bool LineBuilder::addv(int32_t offset, int32_t length, const char *format, va_li
     DetailLine *line = lines_[count_++];
     line->offset = offset;
     line->length = length;
-    std::vsnprintf(line->text, sizeof line->text, format, args);
+    zephrane::FormatTextV(line->text, sizeof line->text, format, args);
     return true;
 }
 

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
+
+#include "zephrane/bounded_format.h"
 
 namespace qmx {
 
@@ -24,7 +25,7 @@ void TextBuilder::appendf(const char *format, ...) {
     if (full()) return;
     va_list args;
     va_start(args, format);
-    int written = std::vsnprintf(buffer_ + length_, room() + 1, format, args);
+    int written = zephrane::FormatTextV(buffer_ + length_, room() + 1, format, args);
     va_end(args);
     if (written > 0) length_ += std::min(static_cast<size_t>(written), room());
     terminate();

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zephrane/bounded_format.h"
+#include "zephrane/clear_bytes.h"
 #include "zephrane/registry.h"
 
 namespace qmx {
@@ -20,7 +22,7 @@ namespace reg = zephrane::registry;
 // ---- Time texts ------------------------------------------------------------
 
 // The time text's format, also spliced into the top-level row's format so
-// that the whole prefix of a frame's row takes one snprintf call.
+// that the whole prefix of a frame's row takes one formatting call.
 #define QMX_TIMESTAMP_FORMAT "%02d:%02d:%02d.%03d"
 
 namespace {
@@ -40,7 +42,7 @@ TimeFields SplitTimestamp(uint32_t t) {
 // the 255 characters of a row.
 bool FormatFrameRow(char (&row)[QMX_TEXT_SIZE], uint32_t sequence, uint32_t timestamp, const char *summary) {
     TimeFields f = SplitTimestamp(timestamp);
-    int n = std::snprintf(row, sizeof row, "%8lu  " QMX_TIMESTAMP_FORMAT "  %s", static_cast<unsigned long>(sequence),
+    int n = zephrane::FormatText(row, sizeof row, "%8lu  " QMX_TIMESTAMP_FORMAT "  %s", static_cast<unsigned long>(sequence),
                           f.hours, f.minutes, f.seconds, f.milliseconds, summary);
     return n >= 0 && n < QMX_TEXT_SIZE;
 }
@@ -49,7 +51,7 @@ bool FormatFrameRow(char (&row)[QMX_TEXT_SIZE], uint32_t sequence, uint32_t time
 
 void FormatTimestamp(uint32_t t, char *buffer, size_t size) {
     TimeFields f = SplitTimestamp(t);
-    std::snprintf(buffer, size, QMX_TIMESTAMP_FORMAT, f.hours, f.minutes, f.seconds, f.milliseconds);
+    zephrane::FormatText(buffer, size, QMX_TIMESTAMP_FORMAT, f.hours, f.minutes, f.seconds, f.milliseconds);
 }
 
 // ---- Construction and loading -------------------------------------------
@@ -171,7 +173,7 @@ int ParserTable::EntryName(int index, char *buffer, size_t size) const {
 bool ParserTable::Summarise(int index, const uint8_t *frame, int32_t frameLength, SummaryResult &result) {
     if (index < 0 || index >= entryCount_) return false;
     ParserEntry &e = entries_[static_cast<size_t>(index)];
-    std::memset(&result, 0, sizeof result);
+    zephrane::ClearBytes(&result, sizeof result);
     if (e.keyLength == 0 && e.level >= 2) {
         // A keyless decoder may hand the keys of the level below on unchanged.
         const LayerState &below = layerStates_[static_cast<size_t>(e.level - 2)];

@@ -10,7 +10,7 @@
 namespace qmx::dump {
 
 TextOutput::TextOutput(int fd, size_t bufferSize, bool utf8)
-    : fd_(fd), utf8_(utf8), capacity_(std::max<size_t>(bufferSize, 1)), 
+    : fd_(fd), utf8_(utf8), capacity_(std::max<size_t>(bufferSize, 1)),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + kBlock)) {}
 
 TextOutput::~TextOutput() { Flush(); }
@@ -39,15 +39,20 @@ void TextOutput::AppendLine(size_t indent, std::string_view text) {
     if (need > capacity_ - used_) Drain();
     if (need <= capacity_ - used_ && indent <= kBlock) {
         // The common case, a row that fits: written straight into the
-        // buffer with fixed-size copies (a few instructions each) and a
-        // library copy of the text, then filtered in place block by block,
-        // which the compiler does with vector instructions. Bytes beyond the
-        // line that the blocks touch are in the slack or overwritten by the
-        // next line; the line end is written after the filter.
+        // buffer, the blanks with one fixed-size copy. Most rows are plain,
+        // told in the pass that copies them; the others are then filtered
+        // in place block by block, which the compiler does with vector
+        // instructions. Bytes beyond the line that the blocks touch are in
+        // the slack or overwritten by the next line; the line end is written
+        // after the filter.
         char *p = buffer_.get() + used_;
         std::memcpy(p, kBlanks, kBlock);
         p += indent;
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        if (zephrane::terminal::CopyPrintableAscii(p, text)) {
+            p[text.size()] = '\n';
+            used_ += need;
+            return;
+        }
         for (char *block = p; block < p + text.size(); block += kBlock)
             for (size_t i = 0; i < kBlock; ++i) block[i] = Printable(block[i]);
         // Bytes from 80 up are rare in rows; only they can start a C1

@@ -91,6 +91,46 @@ bool IsAscii(std::string_view text) {
     return any < 0x80;
 }
 
+namespace {
+
+// Whether any of the eight bytes of word is below 20, from 80 up, or 7F.
+// The subtractions borrow across bytes only from a byte that is below 20 or
+// 7F itself, so the answer for the word as a whole is exact.
+bool HoldsNonPrintable(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t belowBlank = word - 0x20 * kOnes;
+    const uint64_t del = word ^ (0x7F * kOnes);
+    const uint64_t isDel = (del - kOnes) & ~del;
+    return ((belowBlank | word | isDel) & kHigh) != 0;
+}
+
+} // namespace
+
+bool CopyPrintableAscii(char *to, std::string_view text) {
+    const char *from = text.data();
+    const size_t n = text.size();
+    if (n < 8) {
+        bool printable = true;
+        for (size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(from[i]);
+            printable = printable && c >= 0x20 && c < 0x7F;
+            to[i] = from[i];
+        }
+        return printable;
+    }
+    uint64_t word, seen = 0;
+    for (size_t at = 0; at + 8 <= n; at += 8) {
+        std::memcpy(&word, from + at, 8);
+        std::memcpy(to + at, &word, 8);
+        seen |= HoldsNonPrintable(word) ? 1 : 0;
+    }
+    // The last eight bytes, overlapping words already copied.
+    std::memcpy(&word, from + n - 8, 8);
+    std::memcpy(to + n - 8, &word, 8);
+    return (seen | (HoldsNonPrintable(word) ? 1 : 0)) == 0;
+}
+
 size_t MaskControls(char *text, size_t length, bool utf8) {
     size_t read = 0, written = 0;
     while (read < length) {

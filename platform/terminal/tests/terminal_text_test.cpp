@@ -73,6 +73,34 @@ TEST(TerminalText, IsAsciiTellsTextWithHighBytes) {
     EXPECT_FALSE(IsAscii(std::string(40, 'a') + "\x9b"));
 }
 
+// Every byte value at every place of texts around the word size, against
+// the definition byte by byte; the copy is whole and nothing past it is
+// written.
+TEST(TerminalText, CopyPrintableAsciiCopiesAndTellsEveryByteOutsideBlankToTilde) {
+    const auto copied = [](const std::string &text, bool *printable) {
+        std::string to(text.size() + 4, '#');
+        *printable = CopyPrintableAscii(to.data(), text);
+        return to;
+    };
+    bool printable = false;
+    for (size_t length = 1; length <= 19; ++length)
+        for (size_t place = 0; place < length; ++place)
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text(length, 'a');
+                text[place] = static_cast<char>(byte);
+                ASSERT_EQ(copied(text, &printable), text + "####");
+                ASSERT_EQ(printable, byte >= 0x20 && byte <= 0x7E)
+                    << "byte " << byte << " at " << place << " of " << length;
+            }
+    EXPECT_EQ(copied("", &printable), "####");
+    EXPECT_TRUE(printable);
+    // Bytes that borrow in the word arithmetic: the smallest and largest
+    // printable ones beside each other.
+    const std::string edges = std::string(8, ' ') + std::string(8, '~') + " ~ ~ ~ ~";
+    EXPECT_EQ(copied(edges, &printable), edges + "####");
+    EXPECT_TRUE(printable);
+}
+
 TEST(TerminalText, LocaleFromTheEnvironment) {
     struct Env {
         const char *all, *ctype, *lang;

@@ -34,6 +34,12 @@ Unit NextUnit(std::string_view text, bool utf8);
 // controls can occur, and a caller may test them alone.
 bool IsAscii(std::string_view text);
 
+// Copies the text to `to` (room for text.size() bytes, not overlapping it)
+// and tells, in the same pass, whether every byte is a printable ASCII
+// character (20 to 7E hexadecimal): such a text holds no control in any
+// locale and is shown as it is. Works eight bytes at a time.
+bool CopyPrintableAscii(char *to, std::string_view text);
+
 // Replaces each control of text[0, length) with one '.', in place; returns
 // the new length (shorter when a multi-byte control became one '.').
 size_t MaskControls(char *text, size_t length, bool utf8);
