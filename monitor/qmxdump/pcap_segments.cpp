@@ -14,8 +14,8 @@ namespace qmx::dump {
 namespace {
 
 // Measured on 44 MB (1 % kept): 256 KiB segments, eight of them in hand and
-// three helpers were faster than 128 KiB, 512 KiB or 1 MiB, fewer or more
-// segments in hand, or four or five helpers; larger buffers cost more page
+// four helpers were faster than 128 KiB, 512 KiB or 1 MiB segments, six or
+// twelve in hand, or three, five or six helpers; larger buffers cost more page
 // faults than their fewer hand-overs save.
 constexpr int64_t kSegmentBytes = 256 * 1024;
 // Read beyond a segment's end: its last record ends there, and the next
@@ -24,7 +24,7 @@ constexpr size_t kSlack = 64 * 1024;
 // Segments read ahead of the calling thread at most: memory stays at
 // their buffers (2.5 MiB) whatever the file's size.
 constexpr size_t kSlots = 8;
-constexpr unsigned kMostHelpers = 3;
+constexpr unsigned kMostHelpers = 4;
 // Plausible records in a row taken for a segment's first record.
 constexpr int kChain = 4;
 
