@@ -1,11 +1,14 @@
 // window_application.cpp - the application started under a message handler
-// that turns Qt's fatal "no platform" into one line and exit code 1.
+// that turns Qt's fatal "no platform" into one line and exit code 1, and
+// Qt's messages with their terminal controls escaped.
 #include "window_application.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "zephrane/terminal_text.h"
 
 namespace zephrane::qtui {
 namespace {
@@ -31,24 +34,32 @@ void WhileStarting(QtMsgType type, const QMessageLogContext &context, const QStr
     g_held->push_back({type, QByteArray(context.category != nullptr ? context.category : "default"), text});
 }
 
+void WriteEscaped(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    const QByteArray message = qFormatLogMessage(type, context, text).toLocal8Bit();
+    std::string line;
+    zephrane::terminal::AppendEscaped(line, std::string_view(message.constData(), static_cast<size_t>(message.size())),
+                                      zephrane::terminal::Utf8Locale(), true);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
+
+void InstallEscapedMessages() { qInstallMessageHandler(WriteEscaped); }
 
 std::unique_ptr<QApplication> StartWindowApplication(int &argc, char **argv, const WindowProgram &program) {
     std::vector<HeldMessage> held;
     g_starting = &program;
     g_held = &held;
-    const QtMessageHandler previous = qInstallMessageHandler(WhileStarting);
+    qInstallMessageHandler(WhileStarting);
     auto application = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previous);
+    InstallEscapedMessages();
     g_starting = nullptr;
     g_held = nullptr;
     for (const HeldMessage &message : held) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-        if (previous != nullptr) {
-            previous(message.type, context, message.text);
-        } else {
-            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(message.type, context, message.text)));
-        }
+        WriteEscaped(message.type, context, message.text);
     }
     return application;
 }
