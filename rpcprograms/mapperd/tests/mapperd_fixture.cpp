@@ -55,10 +55,11 @@ bool MapperdTest::LaunchMapperd(const std::string &shellSetup) {
     // A sanitizer report must not look like mapperd's own exit code 1.
     asan += (asan.empty() ? "" : ":") + std::string("exitcode=86");
     if (shellSetup.empty()) {
-        return mapperd_.Start({MAPPERD_PATH}, {{"ASAN_OPTIONS", asan}});
+        return mapperd_.Start({MAPPERD_PATH}, {.extraEnv = {{"ASAN_OPTIONS", asan}}});
     }
     // The shell execs mapperd, so the pid stays mapperd's.
-    return mapperd_.Start({"sh", "-c", shellSetup + "; exec \"$0\"", MAPPERD_PATH}, {{"ASAN_OPTIONS", asan}});
+    return mapperd_.Start({"sh", "-c", shellSetup + "; exec \"$0\"", MAPPERD_PATH},
+                          {.extraEnv = {{"ASAN_OPTIONS", asan}}});
 }
 
 bool MapperdTest::WriteSetting(const char *name, uint32_t value) {

@@ -67,7 +67,7 @@ bool SampleNetnsTest::StartServer(kvrpc::testing::ChildProcess &server, const st
     const std::string suppressions = temp_->path() + "/lsan.supp";
     std::ofstream(suppressions) << "leak:libfontconfig\nleak:libdbus-1\n";
     return server.Start({"sh", "-c", "exec \"$0\" 2>\"$1\"", ProgramPath(name), errors},
-                        {{"QT_QPA_PLATFORM", "offscreen"}, {"LSAN_OPTIONS", "suppressions=" + suppressions}});
+                        {.extraEnv = {{"QT_QPA_PLATFORM", "offscreen"}, {"LSAN_OPTIONS", "suppressions=" + suppressions}}});
 }
 
 std::string SampleNetnsTest::ServerErrors(const std::string &name) const {
