@@ -334,8 +334,8 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
     ASSERT_TRUE(pair.error().empty()) << pair.error();
     for (const auto &[side, link] : {std::pair{pair.server(), "vsrv"}, std::pair{pair.client(), "vcli"}}) {
         // The pair comes with IPv6 off; tags must stay in the frames.
-        ASSERT_EQ(RunCommand({"ip", "netns", "exec", side, "sysctl", "-qw",
-                                            "net.ipv6.conf.all.disable_ipv6=0"}, quiet), 0);
+        ASSERT_EQ(RunCommand({"ip", "netns", "exec", side, "sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=0"}, quiet),
+                  0);
         RunCommand({"ip", "netns", "exec", side, "ethtool", "-K", link, "rxvlan", "off", "txvlan", "off"}, quiet);
     }
     ASSERT_TRUE(pair.AddServerAddress("10.78.0.1/24"));
@@ -357,8 +357,8 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     const std::string registry = "ZEPHRANE_REGISTRY=" + dir.file("registry.db");
     ASSERT_EQ(RunCommand({"env", registry, ZREG_PATH, "set",
-                                        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\DLLS\\Rpc32\\Mapperd", "ShutDown",
-                                        "--dword", "0"}, quiet),
+                          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\DLLS\\Rpc32\\Mapperd", "ShutDown", "--dword", "0"},
+                         quiet),
               0);
     zephrane::testing::ChildProcess mapperd;
     ASSERT_TRUE(mapperd.Start(pair.InServer({"env", "XDG_RUNTIME_DIR=" + runtime, registry, MAPPERD_PATH}),

@@ -91,8 +91,9 @@ std::vector<std::string> NamespacePair::InClient(std::vector<std::string> argv) 
 
 zephrane::testing::ChildProcess NamespacePair::CaptureOnServer(const std::string &pcap, const std::string &log) const {
     zephrane::testing::ChildProcess tcpdump;
-    tcpdump.Start(InServer({"tcpdump", "-i", kServerLink, "-Z", "root", "-U", "--immediate-mode", "-n", "-w", pcap, "ip"}),
-                  LabOptions(log));
+    tcpdump.Start(
+        InServer({"tcpdump", "-i", kServerLink, "-Z", "root", "-U", "--immediate-mode", "-n", "-w", pcap, "ip"}),
+        LabOptions(log));
     return tcpdump;
 }
 
