@@ -12,7 +12,8 @@
 #   the 1 % filter expression; details on one thread),
 #   tshark -n -V, tshark -n -T json, tcpdump -n -vv, tcpdump -n and
 #   tcpdump -n with the filter expression, all with -r FILE,
-# all writing to /dev/null, in the same run with TZ set for every command
+# all writing to /dev/null (the two filtered runs: the fastest of ten), in the
+# same run with TZ set for every command
 # (tcpdump asks for the local time of every frame, which is slow without TZ),
 # the ratios the tools are held to, and qmxdump's peak memory on this file
 # and on one four times as large. Prints figures only; it asserts nothing.
@@ -71,24 +72,33 @@ with open(output, 'wb') as out:
 EOF
 }
 
-# Seconds and peak memory (kB) of a command whose output goes to /dev/null.
+# Seconds and peak memory (kB) of a command whose output goes to /dev/null;
+# with RUNS set, the fastest of that many runs (and the largest peak).
 measure() { # label command...
   local label=$1
   shift
   # Wall time to the millisecond (time's own is in hundredths, too coarse
   # for the short runs of a filter), peak memory from time.
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
-    echo "qmxdump_bench: $label failed: $(tail -n 3 "$work/stderr")" >&2
-    return 1
-  }
-  end=$(date +%s%N)
-  local seconds kilobytes
-  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-  read -r kilobytes <"$work/time"
+  local start end run nanoseconds best=0 kilobytes peak=0
+  for ((run = 0; run < ${RUNS:-1}; ++run)); do
+    start=$(date +%s%N)
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+      echo "qmxdump_bench: $label failed: $(tail -n 3 "$work/stderr")" >&2
+      return 1
+    }
+    end=$(date +%s%N)
+    nanoseconds=$((end - start))
+    ((best == 0 || nanoseconds < best)) && best=$nanoseconds
+    read -r kilobytes <"$work/time"
+    ((kilobytes > peak)) && peak=$kilobytes
+  done
+  local seconds
+  seconds=$(awk -v n="$best" 'BEGIN { printf "%.3f", n / 1e9 }')
+  kilobytes=$peak
+  # The rate from the nanoseconds, not from the rounded seconds: a filtered
+  # run's 15 ms would otherwise be a few percent off.
   local rate
-  rate=$(awk -v n="$frames" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
+  rate=$(awk -v n="$frames" -v ns="$best" 'BEGIN { printf "%.0f", (ns > 0 ? n * 1e9 / ns : 0) }')
   printf '%-40s %9.3f s %12s frames/s %9s kB peak\n' "$label" "$seconds" "$rate" "$kilobytes"
   echo "$rate" >"$work/rate.$label"
 }
@@ -104,7 +114,9 @@ measure qmxdump-details-one-thread "$qmxdump" --single-thread "$work/mixed.pcap"
 measure qmxdump-no-details-pcap "$qmxdump" --no-details "$work/mixed.pcap"
 measure qmxdump-json "$qmxdump" --json "$work/mixed.pcap"
 rare='udp dst port 9999'
-measure qmxdump-filter-1pct "$qmxdump" "$work/mixed.pcap" "$rare"
+# The filtered runs take some 20 ms, where one run's figure is mostly the
+# machine's noise: each command's fastest of ten.
+RUNS=10 measure qmxdump-filter-1pct "$qmxdump" "$work/mixed.pcap" "$rare"
 if command -v tshark >/dev/null; then
   measure tshark-V tshark -n -V -r "$work/mixed.pcap"
   measure tshark-json tshark -n -T json -r "$work/mixed.pcap"
@@ -112,7 +124,7 @@ fi
 if command -v tcpdump >/dev/null; then
   measure tcpdump-vv tcpdump -n -vv -r "$work/mixed.pcap"
   measure tcpdump-n tcpdump -n -r "$work/mixed.pcap"
-  measure tcpdump-filter-1pct tcpdump -n -r "$work/mixed.pcap" "$rare"
+  RUNS=10 measure tcpdump-filter-1pct tcpdump -n -r "$work/mixed.pcap" "$rare"
 fi
 
 ratio() { # a b: a's rate over b's

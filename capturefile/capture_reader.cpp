@@ -45,7 +45,7 @@ size_t ReadAt(int fd, uint8_t *out, size_t n, int64_t offset) {
 
 // ---- Opening and formats ---------------------------------------------------
 
-CaptureReader::CaptureReader() : buffer_(kReadAhead) {}
+CaptureReader::CaptureReader() : buffer_(std::make_unique_for_overwrite<uint8_t[]>(kReadAhead)) {}
 
 CaptureReader::~CaptureReader() { Close(); }
 
@@ -96,7 +96,7 @@ int CaptureReader::Open(const char *path, std::string *error) {
     // The format is told from bytes looked at, not read, so that a pipe
     // needs no going back.
     size_t got = Peek(std::max(kCaptureHeaderSize, sizeof(PcapFileHeader)));
-    const uint8_t *head = buffer_.data() + bufferStart_;
+    const uint8_t *head = buffer_.get() + bufferStart_;
     if (readFailed_) {
         *error = Message("cannot read %s: %s", path, std::strerror(errno));
         Close();
@@ -153,6 +153,11 @@ void CaptureReader::PrimeFirstFrame() {
     primedOffset_ = position_;
     primedStatus_ = format_ == CaptureFormat::Pcap ? NextPcap(&primedFrame_) : NextPcapng(&primedFrame_);
     primed_ = true;
+    // Kept across the reading Open still does: in the reader's own copy.
+    if (primedStatus_ == ReadStatus::Frame && primedFrame_.data.data() != frame_.data()) {
+        std::memcpy(frame_.data(), primedFrame_.data.data(), primedFrame_.data.size());
+        primedFrame_.data = std::span<const uint8_t>(frame_.data(), primedFrame_.data.size());
+    }
     if (timeSeen_) {
         startTime_ = LocalCaptureTime(static_cast<time_t>(lastSeconds_), lastMilliseconds_);
     } else {
@@ -178,7 +183,7 @@ size_t CaptureReader::ReadExact(uint8_t *out, size_t n) {
     size_t got = 0;
     while (got < n) {
         if (bufferStart_ == bufferEnd_) {
-            ssize_t r = read(fd_, buffer_.data(), buffer_.size());
+            ssize_t r = read(fd_, buffer_.get(), kReadAhead);
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) {
                 readFailed_ = true;
@@ -189,7 +194,7 @@ size_t CaptureReader::ReadExact(uint8_t *out, size_t n) {
             bufferEnd_ = static_cast<size_t>(r);
         }
         size_t take = std::min(n - got, bufferEnd_ - bufferStart_);
-        if (out != nullptr) std::memcpy(out + got, buffer_.data() + bufferStart_, take);
+        if (out != nullptr) std::memcpy(out + got, buffer_.get() + bufferStart_, take);
         bufferStart_ += take;
         got += take;
     }
@@ -198,14 +203,14 @@ size_t CaptureReader::ReadExact(uint8_t *out, size_t n) {
 }
 
 size_t CaptureReader::Peek(size_t n) {
-    n = std::min(n, buffer_.size());
+    n = std::min(n, kReadAhead);
     while (bufferEnd_ - bufferStart_ < n) {
         if (bufferStart_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + bufferStart_, bufferEnd_ - bufferStart_);
+            std::memmove(buffer_.get(), buffer_.get() + bufferStart_, bufferEnd_ - bufferStart_);
             bufferEnd_ -= bufferStart_;
             bufferStart_ = 0;
         }
-        ssize_t r = read(fd_, buffer_.data() + bufferEnd_, buffer_.size() - bufferEnd_);
+        ssize_t r = read(fd_, buffer_.get() + bufferEnd_, kReadAhead - bufferEnd_);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             readFailed_ = true;
@@ -222,7 +227,7 @@ size_t CaptureReader::Peek(size_t n) {
 size_t CaptureReader::Skip(uint64_t n) {
     uint64_t skipped = 0;
     while (skipped < n) {
-        size_t step = static_cast<size_t>(std::min<uint64_t>(n - skipped, buffer_.size()));
+        size_t step = static_cast<size_t>(std::min<uint64_t>(n - skipped, kReadAhead));
         size_t got = ReadExact(nullptr, step);
         skipped += got;
         if (got < step) break;
@@ -261,8 +266,17 @@ ReadStatus CaptureReader::ReadFields(uint8_t *fields, size_t n) {
     return got < n ? ReadStatus::CutShort : ReadStatus::Frame;
 }
 
-ReadStatus CaptureReader::ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame) {
+ReadStatus CaptureReader::ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame, bool inPlace) {
     uint32_t take = std::min(stored, limit);
+    if (inPlace && bufferEnd_ - bufferStart_ >= stored) {
+        // The whole record is buffered: the frame is handed out where it
+        // lies, without a copy.
+        frame->storedLength = stored;
+        frame->data = std::span<const uint8_t>(buffer_.get() + bufferStart_, take);
+        bufferStart_ += stored;
+        position_ += stored;
+        return ReadStatus::Frame;
+    }
     if (ReadExact(frame_.data(), take) < take || Skip(stored - take) < stored - take)
         return readFailed_ ? ReadStatus::Error : ReadStatus::CutShort;
     frame->storedLength = stored;
@@ -275,7 +289,7 @@ ReadStatus CaptureReader::NextQmx(CaptureFrame *frame) {
     uint8_t header[kRecordHeaderSize];
     ReadStatus status = ReadFields(header, sizeof header);
     if (status == ReadStatus::Frame)
-        status = ReadData(LoadLe32(header + offsetof(CaptureRecordHeader, length)), kReaderFrameBuffer, frame);
+        status = ReadData(LoadLe32(header + offsetof(CaptureRecordHeader, length)), kReaderFrameBuffer, frame, true);
     if (status != ReadStatus::Frame) return status;
     frame->offset = offset;
     frame->sequence = LoadLe32(header + offsetof(CaptureRecordHeader, sequence));
@@ -290,22 +304,70 @@ uint32_t CaptureReader::Milliseconds(int64_t seconds, uint32_t milliseconds, boo
     return static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, UINT32_MAX));
 }
 
+void CaptureReader::PcapTime(const uint8_t *header, int64_t *seconds, uint32_t *milliseconds) const {
+    const uint32_t fraction = Field32(header + offsetof(PcapRecordHeader, fraction));
+    *seconds = Field32(header + offsetof(PcapRecordHeader, seconds));
+    *milliseconds = pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000;
+}
+
 ReadStatus CaptureReader::NextPcap(CaptureFrame *frame) {
     int64_t offset = position_;
     uint8_t header[sizeof(PcapRecordHeader)];
     ReadStatus status = ReadFields(header, sizeof header);
     if (status == ReadStatus::Frame) {
-        uint32_t fraction = Field32(header + offsetof(PcapRecordHeader, fraction));
-        lastSeconds_ = Field32(header + offsetof(PcapRecordHeader, seconds));
-        lastMilliseconds_ = pcap_.nanoseconds ? fraction / 1000000 : fraction / 1000;
+        PcapTime(header, &lastSeconds_, &lastMilliseconds_);
         timeSeen_ = true;
-        status = ReadData(Field32(header + offsetof(PcapRecordHeader, capturedLength)), kMaxWrittenFrame, frame);
+        status = ReadData(Field32(header + offsetof(PcapRecordHeader, capturedLength)), kMaxWrittenFrame, frame, true);
     }
     if (status != ReadStatus::Frame) return status;
     frame->offset = offset;
     frame->sequence = nextPcapNumber_++;
     frame->timestamp = Milliseconds(lastSeconds_, lastMilliseconds_, &frame->timeClamped);
     return ReadStatus::Frame;
+}
+
+size_t CaptureReader::PcapRecordFrame(std::span<const uint8_t> bytes, CaptureFrame *frame) const {
+    if (bytes.size() < sizeof(PcapRecordHeader)) return 0;
+    const uint8_t *header = bytes.data();
+    const uint32_t captured = Field32(header + offsetof(PcapRecordHeader, capturedLength));
+    if (captured > bytes.size() - sizeof(PcapRecordHeader)) return 0;
+    int64_t seconds = 0;
+    uint32_t milliseconds = 0;
+    PcapTime(header, &seconds, &milliseconds);
+    frame->storedLength = captured;
+    frame->data = bytes.subspan(sizeof(PcapRecordHeader), std::min(captured, kMaxWrittenFrame));
+    frame->timestamp = Milliseconds(seconds, milliseconds, &frame->timeClamped);
+    return sizeof(PcapRecordHeader) + captured;
+}
+
+bool CaptureReader::PlausiblePcapRecord(std::span<const uint8_t> bytes) const {
+    // The largest snap length tools write; an Ethernet header at least, so
+    // that runs of zero bytes inside frames do not pass for empty records;
+    // a time within a year of the first frame's day.
+    constexpr uint32_t kLargestRecord = 262144;
+    constexpr uint32_t kSmallestRecord = 14;
+    constexpr int64_t kYear = 366 * 86400;
+    if (bytes.size() < sizeof(PcapRecordHeader)) return false;
+    const uint8_t *header = bytes.data();
+    const uint32_t captured = Field32(header + offsetof(PcapRecordHeader, capturedLength));
+    const uint32_t original = Field32(header + offsetof(PcapRecordHeader, originalLength));
+    const uint32_t fraction = Field32(header + offsetof(PcapRecordHeader, fraction));
+    const int64_t seconds = Field32(header + offsetof(PcapRecordHeader, seconds));
+    return captured >= kSmallestRecord && captured <= kLargestRecord && original <= kLargestRecord &&
+           captured <= original && fraction < (pcap_.nanoseconds ? 1000000000u : 1000000u) &&
+           seconds >= static_cast<int64_t>(midnight_) - kYear && seconds <= static_cast<int64_t>(midnight_) + kYear;
+}
+
+size_t CaptureReader::ReadBytesAt(int64_t offset, std::span<uint8_t> out) const {
+    if (fd_ < 0 || offset < 0) return 0;
+    return ReadAt(fd_, out.data(), out.size(), offset);
+}
+
+int CaptureReader::ResumePcapAt(int64_t offset, uint32_t number) {
+    if (format_ != CaptureFormat::Pcap || offset < firstRecord_ || SeekRaw(offset) == 0) return 0;
+    primed_ = false;
+    nextPcapNumber_ = number;
+    return 1;
 }
 
 // ---- Positioning and ReadFrame -----------------------------------------------

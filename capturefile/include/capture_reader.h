@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -105,6 +106,27 @@ public:
     // does. 1 on success, 0 when no frame starts at offset.
     int ReadFrameAt(int64_t offset, uint32_t *sequence, uint32_t *timestamp, uint8_t *buffer, uint32_t *size);
 
+    // For reading a pcap file's records on several threads (each thread
+    // walking a part of the file it read itself); these calls are safe on
+    // any thread once Open has returned, beside the reading.
+    //
+    // Bytes of the file at offset into out, without moving the iteration;
+    // returns how many were read (short at the end of the file).
+    size_t ReadBytesAt(int64_t offset, std::span<uint8_t> out) const;
+    // pcap: the frame of the record at the start of bytes (its 16-byte
+    // header and its data) as Next hands it out, but without offset and
+    // number and with its data in bytes. Returns the record's size, or 0
+    // when bytes does not hold all of it.
+    size_t PcapRecordFrame(std::span<const uint8_t> bytes, CaptureFrame *frame) const;
+    // pcap: a record with the fields of the file's frames could start at
+    // the start of bytes (a guess at record boundaries: an Ethernet header
+    // to 256 KiB, a fraction below one second, a time within a year of the
+    // first frame's day).
+    bool PlausiblePcapRecord(std::span<const uint8_t> bytes) const;
+    // pcap: the reading goes on at offset, where a record starts whose frame
+    // is number `number` (as found by such a reading). 1 on success.
+    int ResumePcapAt(int64_t offset, uint32_t number);
+
     // pcap and pcapng: remembers the reading's place (frame number, the
     // section's byte order and interfaces), so that a Seek back to it or
     // past it starts there instead of counting frames from the file's start.
@@ -124,8 +146,9 @@ private:
     // A record's fixed fields: Frame when all n bytes were read.
     ReadStatus ReadFields(uint8_t *fields, size_t n);
     // A record's `stored` frame bytes: up to `limit` into the frame buffer,
-    // the rest passed over.
-    ReadStatus ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame);
+    // the rest passed over. inPlace: the record ends the read, so a record
+    // that is wholly buffered is handed out from the read-ahead buffer.
+    ReadStatus ReadData(uint32_t stored, uint32_t limit, CaptureFrame *frame, bool inPlace = false);
     ReadStatus NextQmx(CaptureFrame *frame);
     ReadStatus NextPcap(CaptureFrame *frame);
     // One pcapng block; *isFrame tells whether it gave a frame.
@@ -145,6 +168,8 @@ private:
     void PrimeFirstFrame();
     void RestartPcapFamily();
     uint16_t Field16(const uint8_t *p) const;
+    // A pcap record header's time: seconds and milliseconds.
+    void PcapTime(const uint8_t *header, int64_t *seconds, uint32_t *milliseconds) const;
     uint32_t Milliseconds(int64_t seconds, uint32_t milliseconds, bool *clamped) const;
 
     int fd_ = -1;
@@ -196,8 +221,9 @@ private:
     size_t noticesTaken_ = 0;
 
     // Read-ahead: bytes [bufferStart_, bufferEnd_) of buffer_ are the file
-    // from position_ on.
-    std::vector<uint8_t> buffer_;
+    // from position_ on. Not zero-filled, so that a reader costs no page
+    // faults before it reads.
+    std::unique_ptr<uint8_t[]> buffer_;
     size_t bufferStart_ = 0;
     size_t bufferEnd_ = 0;
     std::array<uint8_t, kReaderFrameBuffer> frame_{};

@@ -156,6 +156,68 @@ TEST_F(PcapTest, SeekingBackKeepsTheFrameNumbers) {
     EXPECT_EQ(reader_.ReadFrame(third, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
+TEST_F(PcapTest, RecordsReadElsewhereGiveTheFramesNextGives) {
+    // What a reading of the file on other threads relies on: a record's
+    // bytes decode to Next's frame in every variant, record starts look
+    // plausible and bytes inside frames do not, and the reading goes on
+    // from any record with the number given.
+    struct Variant {
+        bool bigEndian;
+        uint32_t magic;
+        uint32_t fraction;
+    } variants[] = {
+        {false, kPcapMagicMicro, 250000},
+        {true, kPcapMagicMicro, 250000},
+        {false, kPcapMagicNano, 250000000},
+        {true, kPcapMagicNano, 250000000},
+    };
+    for (const Variant &v : variants) {
+        SCOPED_TRACE(std::to_string(v.bigEndian) + " " + std::to_string(v.magic));
+        PcapBuilder pcap{v.bigEndian, v.magic};
+        pcap.Header()
+            .Frame(kTen, v.fraction, Pattern(60, 1))
+            .Frame(kMidnight - 5, 0, Pattern(9000, 2))
+            .Frame(kTen + 86400, v.fraction, Pattern(14, 3))
+            .Frame(kTen + 1, 0, std::vector<uint8_t>(64, 0));
+        std::string error;
+        ASSERT_EQ(Open(pcap.bytes, &error), 1) << error;
+        std::vector<CaptureFrame> read;
+        std::vector<std::vector<uint8_t>> data;
+        CaptureFrame frame;
+        while (reader_.Next(&frame) == ReadStatus::Frame) {
+            read.push_back(frame);
+            data.emplace_back(frame.data.begin(), frame.data.end());
+        }
+        ASSERT_EQ(read.size(), 4u);
+        std::vector<uint8_t> file(pcap.bytes.size());
+        ASSERT_EQ(reader_.ReadBytesAt(0, file), file.size());
+        EXPECT_EQ(file, pcap.bytes);
+        for (size_t i = 0; i < read.size(); ++i) {
+            const size_t at = static_cast<size_t>(read[i].offset);
+            const std::span<const uint8_t> rest(file.data() + at, file.size() - at);
+            CaptureFrame elsewhere;
+            const size_t size = reader_.PcapRecordFrame(rest, &elsewhere);
+            EXPECT_EQ(size, 16 + read[i].storedLength);
+            EXPECT_EQ(elsewhere.timestamp, read[i].timestamp);
+            EXPECT_EQ(elsewhere.timeClamped, read[i].timeClamped);
+            EXPECT_EQ(elsewhere.storedLength, read[i].storedLength);
+            EXPECT_EQ(std::vector<uint8_t>(elsewhere.data.begin(), elsewhere.data.end()), data[i]);
+            EXPECT_EQ(reader_.PcapRecordFrame(rest.first(size - 1), &elsewhere), 0u) << "a record cut short";
+            EXPECT_TRUE(reader_.PlausiblePcapRecord(rest));
+            // Inside the frame bytes: the pattern, and a run of zeros.
+            EXPECT_FALSE(reader_.PlausiblePcapRecord(rest.subspan(16)));
+        }
+        for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_EQ(reader_.ResumePcapAt(read[i].offset, static_cast<uint32_t>(100 + i)), 1);
+            ASSERT_EQ(reader_.Next(&frame), ReadStatus::Frame);
+            EXPECT_EQ(frame.offset, read[i].offset);
+            EXPECT_EQ(frame.sequence, 100 + i);
+            EXPECT_EQ(std::vector<uint8_t>(frame.data.begin(), frame.data.end()), data[i]);
+        }
+        EXPECT_EQ(reader_.Next(&frame), ReadStatus::End);
+    }
+}
+
 TEST_F(PcapTest, WriterOutputReadsBack) {
     std::string out = dir_.file("out.pcap");
     {

@@ -5,6 +5,7 @@
 #include "dump_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "frame_pipeline.h"
 #include "live_capture.h"
 #include "packet_filter.h"
+#include "pcap_segments.h"
 #include "pdf_listing.h"
 #include "progress_meter.h"
 #include "zephrane/output_file.h"
@@ -64,15 +66,23 @@ bool NotACapture(const CaptureReader &reader, const PageRead &read) {
            read.endingOffset == 0;
 }
 
-// Reads the chosen part of the file (the whole file, or one page) and hands
-// every frame to visit. Returns kExitOk, or kExitFile after a message.
-int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVisitor &visit, FILE *err) {
+// Frames read between two looks at the reading's stop flag.
+constexpr uint32_t kFramesBetweenStopChecks = 65536;
+
+bool Stopped(const std::atomic<bool> *stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+// Reads the chosen part of the file (the whole file from the record at from,
+// 0 for the first; or one page) and hands every frame to visit. Returns
+// kExitOk, or kExitFile after a message; once stop is set, it returns soon,
+// its messages left out.
+int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVisitor &visit, FILE *err,
+               const std::atomic<bool> *stop = nullptr, int64_t from = 0) {
     const char *path = options.file.c_str();
     PageRead read;
     if (options.pageGiven) {
         CapturePager pager(options.rowsPerPage);
         pager.First();
-        while (pager.currentPage() < options.page) {
+        while (pager.currentPage() < options.page && !Stopped(stop)) {
             read = ReadCurrentPage(reader, pager, {});
             if (read.ending == ReadStatus::Error) break;
             if (!pager.Next()) {
@@ -83,9 +93,11 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
         }
         if (read.ending != ReadStatus::Error) read = ReadCurrentPage(reader, pager, visit);
     } else {
-        read = ReadCapturePage(reader, 0, UINT32_MAX, visit);
-        while (read.ending == ReadStatus::Frame) read = ReadCapturePage(reader, read.position, UINT32_MAX, visit);
+        read = ReadCapturePage(reader, from, kFramesBetweenStopChecks, visit);
+        while (read.ending == ReadStatus::Frame && !Stopped(stop))
+            read = ReadCapturePage(reader, read.position, kFramesBetweenStopChecks, visit);
     }
+    if (Stopped(stop)) return kExitOk;
     if (read.ending == ReadStatus::Error) {
         Message(err, "qmxdump: %s: read error: %s\n", path, std::strerror(reader.error()));
         return kExitFile;
@@ -106,37 +118,77 @@ int ReadFrames(CaptureReader &reader, const DumpOptions &options, const FrameVis
 
 int32_t RowKey(int64_t offset) { return static_cast<int32_t>(std::min<int64_t>(offset, INT32_MAX)); }
 
-int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd, FILE *err) {
-    DecodedRows rows(options, outFd, err);
-    if (rows.noDecoders()) return DecodedRows::ReportNoDecoders(err);
-    rows.SetMidnight(reader.midnight());
-    FrameNotes notes;
-    ProgressMeter progress(reader.fileSize());
-    const auto decode = [&](const CaptureFrame &frame) {
-        if (rows.failed()) return;
+void DecodeFrame(DecodedRows &rows, const CaptureFrame &frame) {
+    if (!rows.failed())
         rows.Decode(frame.sequence, frame.timestamp, frame.data, RowKey(frame.offset), frame.storedLength);
-    };
+}
+
+// The end of a printing run: the output flushed, the closing messages.
+int FinishPrint(DecodedRows &rows, ProgressMeter &progress, const FrameNotes &notes, const char *path, int result,
+                FILE *err) {
+    progress.Finish();
+    if (rows.Finish(err) != kExitOk) return kExitFile;
+    notes.Report(err, path);
+    return result;
+}
+
+int Print(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd, FILE *err) {
+    FrameNotes notes;
+    ProgressMeter progress(reader.fileSize(), false);
     // Reading, choosing and filtering; the notes are read after the reading
-    // ends, so either thread may keep them.
-    const auto read = [&](const FramePipeline::Take &take) {
-        return ReadFrames(reader, options, [&](const CaptureFrame &frame) {
-            progress.Update(frame.offset);
+    // ends, so either thread may keep them. With a pipeline, a large pcap
+    // file's frames are matched on helper threads as far as they can tell,
+    // and the reader goes on from there.
+    const bool segments = !options.singleThread && !options.pageGiven && options.file != "-" &&
+                          WorthSegments(reader, filter);
+    const auto read = [&](const FramePipeline::Take &take, FILE *messages, const std::atomic<bool> *stop) {
+        const FrameVisitor choose = [&](const CaptureFrame &frame) {
             if (!Chosen(options, filter, frame)) return;
             notes.Note(frame);
             take(frame);
-        }, err);
+        };
+        int64_t from = 0;
+        if (segments) {
+            // Should the reader fail to move there, its Seek counts the
+            // records up to it instead: the numbers stay right.
+            const SegmentsEnd end = ReadPcapSegments(
+                reader, filter, choose, [&](int64_t offset, uint32_t records) { progress.Update(offset, records); },
+                stop);
+            reader.ResumePcapAt(end.offset, end.number);
+            from = end.offset;
+        }
+        return ReadFrames(reader, options, [&](const CaptureFrame &frame) {
+            progress.Update(frame.offset);
+            choose(frame);
+        }, messages, stop, from);
     };
-    int result;
+    const char *path = options.file.c_str();
     if (options.singleThread) {
-        result = read(decode);
-    } else {
-        rows.UseFormattingThread();
-        result = FramePipeline::Run(read, decode);
+        DecodedRows rows(options, outFd, err);
+        if (rows.noDecoders()) return DecodedRows::ReportNoDecoders(err);
+        rows.SetMidnight(reader.midnight());
+        progress.Start();
+        const int result = read([&](const CaptureFrame &frame) { DecodeFrame(rows, frame); }, err, nullptr);
+        return FinishPrint(rows, progress, notes, path, result, err);
     }
-    progress.Finish();
-    if (rows.Finish(err) != kExitOk) return kExitFile;
-    notes.Report(err, options.file.c_str());
-    return result;
+    // The reading needs nothing of the decoders, so it starts first and runs
+    // while they load. Its messages are held until the decoding is done, so
+    // that they come after the loading's, where a single thread puts them.
+    HeldMessages held;
+    FramePipeline pipeline([&](const FramePipeline::Take &take, const std::atomic<bool> &stop) {
+        return read(take, held.stream(err), &stop);
+    });
+    DecodedRows rows(options, outFd, err);
+    if (rows.noDecoders()) {
+        pipeline.Stop();
+        return DecodedRows::ReportNoDecoders(err);
+    }
+    rows.SetMidnight(reader.midnight());
+    rows.UseFormattingThread();
+    progress.Start();
+    const int result = pipeline.Finish([&](const CaptureFrame &frame) { DecodeFrame(rows, frame); });
+    held.Release(err);
+    return FinishPrint(rows, progress, notes, path, result, err);
 }
 
 int PrintToPdf(CaptureReader &reader, const DumpOptions &options, const PacketFilter &filter, int outFd,

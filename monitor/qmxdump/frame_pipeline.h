@@ -5,6 +5,7 @@
 // round, so memory stays flat and nothing is allocated per frame.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,11 @@ public:
     // The consumer's side.
     Block *TakeFull() {
         std::unique_lock<std::mutex> guard(lock_);
-        ready_.wait(guard, [&] { return !full_.empty() || closed_; });
+        if (full_.empty() && !closed_) {
+            consumerWaiting_.store(true, std::memory_order_relaxed);
+            ready_.wait(guard, [&] { return !full_.empty() || closed_; });
+            consumerWaiting_.store(false, std::memory_order_relaxed);
+        }
         if (full_.empty()) return nullptr;
         Block *block = full_.front();
         full_.pop_front();
@@ -61,11 +66,9 @@ public:
         free_.push_back(block);
         ready_.notify_all();
     }
-    // Waits until every block handed on has been given back.
-    void Drain(size_t poolSize) {
-        std::unique_lock<std::mutex> guard(lock_);
-        ready_.wait(guard, [&] { return free_.size() == poolSize; });
-    }
+    // Whether the consumer is idle, waiting for a block; read without the
+    // lock, as a hint to hand on a block before it is full.
+    bool consumerWaiting() const { return consumerWaiting_.load(std::memory_order_relaxed); }
 
 private:
     std::mutex lock_;
@@ -73,16 +76,40 @@ private:
     std::deque<Block *> free_;
     std::deque<Block *> full_;
     bool closed_ = false;
+    std::atomic<bool> consumerWaiting_{false};
 };
 
-// Frames read on one thread and decoded on the calling one, in order.
+// Frames read on a thread of its own and decoded on the calling one, in
+// order. The reading starts when the pipeline is made, so that it runs while
+// the calling thread prepares the decoding (loading the decoders).
 class FramePipeline {
 public:
     using Take = std::function<void(const CaptureFrame &)>;
-    // read runs on the reading thread and calls its argument for every frame
-    // it keeps; it returns the run's status. decode gets those frames on the
-    // calling thread, in the same order.
-    static int Run(const std::function<int(const Take &)> &read, const Take &decode);
+    // read runs on the reading thread and calls take for every frame it
+    // keeps; it returns the run's status, and may end early once stop is set.
+    using Read = std::function<int(const Take &take, const std::atomic<bool> &stop)>;
+    explicit FramePipeline(Read read);
+    // Stops the reading when Finish was not called.
+    ~FramePipeline();
+    FramePipeline(const FramePipeline &) = delete;
+    FramePipeline &operator=(const FramePipeline &) = delete;
+
+    // Hands the frames kept to decode on the calling thread, in the order
+    // read, until the reading ends; returns read's status.
+    int Finish(const Take &decode);
+    // The frames are not wanted after all: the reading is told to stop and
+    // waited for, and what it kept is dropped.
+    void Stop();
+
+private:
+    struct FrameBatch;
+    void ReadAll(const Read &read);
+
+    std::vector<FrameBatch> pool_;
+    BlockRound<FrameBatch> round_;
+    std::atomic<bool> stop_{false};
+    int result_ = 0;
+    std::thread thread_;
 };
 
 } // namespace qmx::dump

@@ -2,6 +2,7 @@
 #include "messages.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <string>
 
 #include "zephrane/terminal_text.h"
@@ -26,6 +27,21 @@ void Message(FILE *err, const char *format, ...) {
     std::string shown;
     zephrane::terminal::AppendEscaped(shown, text, zephrane::terminal::Utf8Locale(), true);
     std::fwrite(shown.data(), 1, shown.size(), err);
+}
+
+HeldMessages::HeldMessages() : held_(open_memstream(&text_, &size_)) {}
+
+HeldMessages::~HeldMessages() {
+    if (held_ != nullptr) std::fclose(held_);
+    std::free(text_);
+}
+
+void HeldMessages::Release(FILE *err) {
+    if (held_ == nullptr) return;
+    // Closing sets text_ and size_ to all that was written.
+    std::fclose(held_);
+    held_ = nullptr;
+    if (size_ > 0) std::fwrite(text_, 1, size_, err);
 }
 
 } // namespace qmx::dump

@@ -7,8 +7,8 @@
 
 namespace qmx::dump {
 
-ProgressMeter::ProgressMeter(int64_t fileSize)
-    : enabled_(fileSize >= kLargeFile && isatty(STDERR_FILENO) == 1), fileSize_(fileSize) {}
+ProgressMeter::ProgressMeter(int64_t fileSize, bool started)
+    : enabled_(fileSize >= kLargeFile && isatty(STDERR_FILENO) == 1), started_(started), fileSize_(fileSize) {}
 
 ProgressMeter::~ProgressMeter() { Finish(); }
 

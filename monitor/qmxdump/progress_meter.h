@@ -2,6 +2,7 @@
 // read at a terminal.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace qmx::dump {
@@ -12,15 +13,24 @@ public:
     // large; smaller files are read before anyone would look.
     static constexpr int64_t kLargeFile = 32 * 1024 * 1024;
 
-    explicit ProgressMeter(int64_t fileSize);
+    // started false: nothing is shown before Start(), so that the reading
+    // can begin while other messages are still to come.
+    explicit ProgressMeter(int64_t fileSize, bool started = true);
     ~ProgressMeter();
     ProgressMeter(const ProgressMeter &) = delete;
     ProgressMeter &operator=(const ProgressMeter &) = delete;
 
-    // Called once per frame with the file position; cheap between updates.
-    void Update(int64_t position) {
-        if (enabled_ && ++calls_ % kCallsPerCheck == 0) Show(position);
+    // Called with the file position after each frame (or after `frames`
+    // frames); cheap between updates.
+    void Update(int64_t position, uint32_t frames = 1) {
+        if (!enabled_) return;
+        const uint32_t before = calls_;
+        calls_ += frames;
+        if (before / kCallsPerCheck != calls_ / kCallsPerCheck && started_.load(std::memory_order_relaxed))
+            Show(position);
     }
+    // From now on the indication may show (Update runs on another thread).
+    void Start() { started_.store(true, std::memory_order_relaxed); }
     // Removes the indication, so that later messages start on a clean line.
     void Finish();
 
@@ -30,6 +40,7 @@ private:
 
     bool enabled_ = false;
     bool shown_ = false;
+    std::atomic<bool> started_;
     int64_t fileSize_;
     uint32_t calls_ = 0;
     int lastPercent_ = -1;

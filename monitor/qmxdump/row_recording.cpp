@@ -51,7 +51,7 @@ struct EventReader {
 } // namespace
 
 RowReplay::RowReplay(JsonRows &json, TextOutput &out) : json_(json), out_(out), pool_(kBlocks) {
-    for (Block &block : pool_) block.bytes.resize(kBlockSize);
+    for (Block &block : pool_) block.bytes = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
     current_ = round_.TakeFree();
     thread_ = std::thread([this] {
         while (Block *block = round_.TakeFull()) {
@@ -74,11 +74,11 @@ void RowReplay::Finish() {
 }
 
 uint8_t *RowReplay::Room(size_t n) {
-    if (current_->bytes.size() - current_->used < n) {
+    if (kBlockSize - current_->used < n) {
         round_.HandOn(current_);
         current_ = round_.TakeFree();
     }
-    return current_->bytes.data() + current_->used;
+    return current_->bytes.get() + current_->used;
 }
 
 void RowReplay::BeginFrame(uint32_t sequence, uint32_t timestamp, uint32_t length) {
@@ -118,8 +118,8 @@ void RowReplay::LayerShown(const char *decoder, int level, int32_t offset, int32
 
 void RowReplay::Replay(const Block &block) {
     char first[QMX_TEXT_SIZE], second[QMX_TEXT_SIZE];
-    EventReader in{block.bytes.data()};
-    const uint8_t *end = block.bytes.data() + block.used;
+    EventReader in{block.bytes.get()};
+    const uint8_t *end = block.bytes.get() + block.used;
     while (in.p < end) {
         const uint8_t kind = *in.p++;
         switch (kind) {

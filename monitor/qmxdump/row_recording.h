@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,9 @@ public:
     void Finish();
 
 private:
+    // Not zero-filled: a block's pages are touched only as events fill it.
     struct Block {
-        std::vector<uint8_t> bytes;
+        std::unique_ptr<uint8_t[]> bytes;
         size_t used = 0;
     };
     enum Kind : uint8_t { kFrame = 1, kFrameEnd, kRow, kLayer };

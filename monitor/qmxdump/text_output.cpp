@@ -10,12 +10,13 @@
 namespace qmx::dump {
 
 TextOutput::TextOutput(int fd, size_t bufferSize, bool utf8)
-    : fd_(fd), utf8_(utf8), capacity_(std::max<size_t>(bufferSize, 1)), buffer_(capacity_ + kBlock) {}
+    : fd_(fd), utf8_(utf8), capacity_(std::max<size_t>(bufferSize, 1)),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + kBlock)) {}
 
 TextOutput::~TextOutput() { Flush(); }
 
 void TextOutput::Drain() {
-    if (!failed_ && used_ > 0 && !WriteFully(fd_, buffer_.data(), used_)) {
+    if (!failed_ && used_ > 0 && !WriteFully(fd_, buffer_.get(), used_)) {
         failed_ = true;
         error_ = errno;
     }
@@ -44,7 +45,7 @@ void TextOutput::AppendLine(size_t indent, std::string_view text) {
         // instructions. Bytes beyond the line that the blocks touch are in
         // the slack or overwritten by the next line; the line end is written
         // after the filter.
-        char *p = buffer_.data() + used_;
+        char *p = buffer_.get() + used_;
         std::memcpy(p, kBlanks, kBlock);
         p += indent;
         if (zephrane::terminal::CopyPrintableAscii(p, text)) {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "parser_table.h"
 #include "zephrane/terminal_text.h"
@@ -34,7 +34,7 @@ public:
     // output, to be filled and then kept with Commit(k), k <= n.
     char *Reserve(size_t n) {
         if (n > capacity_ - used_) Drain();
-        return buffer_.data() + used_;
+        return buffer_.get() + used_;
     }
     void Commit(size_t n) { used_ += n; }
     void Append(std::string_view text) {
@@ -61,7 +61,8 @@ private:
     int fd_;
     bool utf8_;
     size_t capacity_;
-    std::vector<char> buffer_;
+    // Not zero-filled: its pages are only touched as output fills them.
+    std::unique_ptr<char[]> buffer_;
     size_t used_ = 0;
     bool failed_ = false;
     int error_ = 0;

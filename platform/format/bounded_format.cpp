@@ -347,6 +347,7 @@ struct Piece {
 struct Entry {
     std::atomic<const char *> key{nullptr};  // the format's address, once ready
     std::atomic<bool> claimed{false};
+    bool usable = false;    // read into pieces; otherwise read on every call
     bool constant = false;  // the format lies in memory that cannot change
     uint8_t pieceCount = 0;
     char text[kCachedText + 1] = {};
@@ -442,19 +443,18 @@ const Entry *Lookup(const char *format) {
     for (size_t probe = 0; probe < kProbes; ++probe) {
         Entry &entry = gTable[(first + probe) % kSlots];
         const char *key = entry.key.load(std::memory_order_acquire);
-        if (key == format) return entry.constant || std::strcmp(entry.text, format) == 0 ? &entry : nullptr;
+        if (key == format)
+            return entry.usable && (entry.constant || std::strcmp(entry.text, format) == 0) ? &entry : nullptr;
         if (key != nullptr || entry.claimed.load(std::memory_order_relaxed)) continue;
         bool expected = false;
         if (!entry.claimed.compare_exchange_strong(expected, true, std::memory_order_relaxed)) continue;
-        if (!ReadPieces(format, entry)) {
-            // Not to be kept: the slot stays claimed and empty, so that such a
-            // format is not read into a slot on every call.
-            return nullptr;
-        }
+        // A format that cannot be kept keeps its slot all the same, marked
+        // so, rather than taking another slot at each call.
+        entry.usable = ReadPieces(format, entry);
         static const ReadOnlySegments readOnly;
         entry.constant = readOnly.Hold(format);
         entry.key.store(format, std::memory_order_release);
-        return &entry;
+        return entry.usable ? &entry : nullptr;
     }
     return nullptr;
 }

@@ -378,6 +378,8 @@ TEST_F(QmxdumpPipeline, ThreeThreadsWriteWhatOneThreadWrites) {
         {}, {"--no-details"}, {"--json"}, {"--levels", "1011"}, {"--frames", "100-9000"}, {"-f", "tcp or arp"},
         {"--json", "-f", "ip6 or vlan or tcp port 111"},
         {"--protocol", "TCP - Transmission Control Protocol"},
+        // Two frames of each round: batches go on long before they fill.
+        {"-f", "udp port 5353"},
     };
     const std::string one = registry_.file("one.txt"), three = registry_.file("three.txt");
     for (const auto &run : runs) {
@@ -391,6 +393,89 @@ TEST_F(QmxdumpPipeline, ThreeThreadsWriteWhatOneThreadWrites) {
         const std::string expected = ReadFile(one);
         EXPECT_GT(expected.size(), 1000u);
         EXPECT_TRUE(ReadFile(three) == expected) << "the outputs differ";
+    }
+}
+
+// A frame whose UDP payload is a row of made-up pcap records (header and
+// 20 bytes each): where a segment of the file starts inside it, the guess
+// at the segment's first record goes wrong.
+Bytes Decoy() {
+    Bytes payload;
+    for (int i = 0; i < 40; ++i) {
+        for (uint32_t v : {1700000000u, 0u, 20u, 20u})
+            for (int b = 0; b < 4; ++b) payload.push_back(static_cast<uint8_t>(v >> (8 * b)));
+        payload.insert(payload.end(), 20, 0x45);
+    }
+    const uint8_t a[4] = {10, 1, 2, 3}, b[4] = {10, 1, 9, 9};
+    return Ethernet(0x0800, Ipv4(a, b, 17, Transport(17, 7, 9999, 0, payload)));
+}
+
+TEST_F(QmxdumpPipeline, LargePcapFilesFilteredInSegmentsMatchOneThread) {
+    // Files of many segments: the helpers' walks are used where they line
+    // up, walked again where a guess went wrong, and the reader takes over
+    // at a record longer than the slack between segments or cut by the end.
+    std::vector<Bytes> decoys = MixedFrames();
+    for (int i = 0; i < 20; ++i) decoys.push_back(Decoy());
+    std::vector<Bytes> jumbo = MixedFrames();
+    const uint8_t a[4] = {10, 1, 2, 3}, b[4] = {10, 1, 9, 9};
+    jumbo.push_back(Ethernet(0x0800, Ipv4(a, b, 17, Transport(17, 5, 53, 0, Bytes(70000, 0x33)))));
+    const std::string mixed = registry_.file("segments-mixed.pcap"), cut = registry_.file("segments-cut.pcap"),
+                      decoy = registry_.file("segments-decoy.pcap"), big = registry_.file("segments-jumbo.pcap");
+    WritePcap(mixed, MixedFrames(), 200);
+    const std::string whole = ReadFile(mixed);
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() - 5);
+    WritePcap(decoy, decoys, 40);
+    WritePcap(big, jumbo, 20);
+    const struct {
+        std::string file;
+        std::vector<std::string> options;
+    } cases[] = {
+        {mixed, {"-f", "udp or arp"}},
+        {mixed, {"--json", "-f", "tcp[13] & 2 != 0"}},
+        {cut, {"-f", "udp or arp"}},
+        {decoy, {"-f", "udp dst port 9999"}},
+        {decoy, {"--no-details", "-f", "not udp dst port 9999"}},
+        {big, {"-f", "udp"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back(c.file);
+        SCOPED_TRACE(c.file + " " + c.options.back());
+        std::vector<std::string> single = args;
+        single.insert(single.begin(), "--single-thread");
+        const Outcome one = RunQmxdump(registry_, single), three = RunQmxdump(registry_, args);
+        EXPECT_GT(one.out.size(), 1000u);
+        EXPECT_EQ(three.status, one.status);
+        EXPECT_EQ(three.err, one.err);
+        EXPECT_TRUE(three.out == one.out) << "the outputs differ";
+    }
+}
+
+TEST_F(QmxdumpPipeline, ThreeThreadsSayWhatOneThreadSaysInTheSameOrder) {
+    // The reading starts before the decoders load, and a small file is read
+    // before they are; its messages still come after the loading's.
+    const std::string whole = ReadFile(mixed_);
+    const std::string cut = registry_.file("cut.pcap"), text = registry_.file("notes.txt");
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() - 7);
+    std::ofstream(text) << "no capture here\n";
+    const struct {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{cut}, "is cut short by the end of the file"},
+        {{"-f", "tcp", cut}, "is cut short by the end of the file"},
+        {{"--json", cut}, "is cut short by the end of the file"},
+        {{text}, "is not a capture file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> single = c.args;
+        single.insert(single.begin(), "--single-thread");
+        const Outcome one = RunQmxdump(registry_, single), three = RunQmxdump(registry_, c.args);
+        EXPECT_NE(one.err.find(c.message), std::string::npos) << one.err;
+        EXPECT_EQ(three.status, one.status);
+        EXPECT_EQ(three.err, one.err);
+        EXPECT_TRUE(three.out == one.out) << "the outputs differ";
     }
 }
 
