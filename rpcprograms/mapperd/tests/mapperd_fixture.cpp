@@ -30,24 +30,14 @@ void MapperdTest::SetUp() {
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
-    netns_ = std::make_unique<kvrpc::testing::Netns>("md");
-    ASSERT_TRUE(netns_->ok());
-    ASSERT_TRUE(netns_->Enter());
-    temp_ = std::make_unique<kvrpc::testing::TempDir>();
-    ASSERT_FALSE(temp_->path().empty());
-    // The test process and mapperd agree on both through the environment.
-    ASSERT_TRUE(kvrpc::testing::UsePrivateRuntime(temp_->path()));
+    ASSERT_EQ(kvrpc::testing::EnterPrivateLab("md", netns_, temp_), "");
 }
 
 void MapperdTest::TearDown() {
     if (mapperd_.pid() > 0) {
         mapperd_.Stop(SIGKILL);
     }
-    if (netns_) {
-        netns_->Leave();
-    }
-    netns_.reset();
-    temp_.reset();
+    kvrpc::testing::LeavePrivateLab(netns_, temp_);
 }
 
 bool MapperdTest::LaunchMapperd(const std::string &shellSetup) {
