@@ -220,6 +220,20 @@ int RunAsUser(uid_t uid, const std::function<int()> &body, int timeoutMs) {
     }
 }
 
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string> &extra) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (extra.count(entry.substr(0, entry.find('='))) == 0) {
+            env.push_back(entry);
+        }
+    }
+    for (const auto &[key, value] : extra) {
+        env.push_back(key + "=" + value);
+    }
+    return env;
+}
+
 bool ChildProcess::Start(const std::vector<std::string> &argv, const ChildOptions &options) {
     exitCode_ = -1;
     signaled_ = false;
@@ -227,17 +241,7 @@ bool ChildProcess::Start(const std::vector<std::string> &argv, const ChildOption
     if (argv.empty()) {
         return false;
     }
-    std::vector<std::string> env;
-    for (char **e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string key = entry.substr(0, entry.find('='));
-        if (options.extraEnv.count(key) == 0) {
-            env.push_back(entry);
-        }
-    }
-    for (const auto &[key, value] : options.extraEnv) {
-        env.push_back(key + "=" + value);
-    }
+    std::vector<std::string> env = EnvironmentWith(options.extraEnv);
     std::vector<std::string> args = argv;
     auto argp = Pointers(args);
     auto envp = Pointers(env);

@@ -55,6 +55,10 @@ int RunAsUser(uid_t uid, const std::function<int()> &body, int timeoutMs = 20000
 int RunCommand(const std::vector<std::string> &argv, std::string *output = nullptr,
                int timeoutMs = 30000);
 
+// The test's environment with `extra` set on top (replacing a variable of
+// the same name), as "NAME=value" entries for a program to start.
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string> &extra);
+
 // What the end of a ChildProcess object does to a process still running.
 enum class EndOfLife {
     Kill,             // SIGKILL at once
