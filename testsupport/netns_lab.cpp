@@ -93,7 +93,7 @@ void Netns::Leave() {
 
 int RunCommand(const std::vector<std::string> &argv, std::string *output, int timeoutMs) {
     int pipeFds[2] = {-1, -1};
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (argv.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return -1;
     }
     posix_spawn_file_actions_t actions;
@@ -137,25 +137,44 @@ int RunCommand(const std::vector<std::string> &argv, std::string *output, int ti
     return Clock::now() > deadline ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
-ChildProcess::~ChildProcess() { Kill(); }
-
-void ChildProcess::Kill() {
-    if (pid_ > 0 && Running()) {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+int RunCommand(const std::vector<std::string> &argv, const ChildOptions &options, int timeoutMs) {
+    ChildProcess child;
+    if (!child.Start(argv, options)) {
+        return -1;
     }
+    const int code = child.Wait(timeoutMs);
+    return child.signaled() ? -1 : code; // -1 too while it still runs: its end is the child's
+}
+
+ChildProcess::~ChildProcess() { End(); }
+
+void ChildProcess::End() {
+    if (pid_ <= 0 || !Running()) {
+        return;
+    }
+    if (endOfLife_ == EndOfLife::TerminateThenKill) {
+        ::kill(pid_, SIGTERM);
+        if (Wait(kTerminateGraceMs) != -1) {
+            return;
+        }
+    }
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
 
 ChildProcess::ChildProcess(ChildProcess &&other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), exitCode_(other.exitCode_) {}
+    : pid_(std::exchange(other.pid_, -1)), exitCode_(other.exitCode_), signaled_(other.signaled_),
+      endOfLife_(other.endOfLife_) {}
 
 ChildProcess &ChildProcess::operator=(ChildProcess &&other) noexcept {
     if (this != &other) {
-        Kill();
+        End();
         pid_ = std::exchange(other.pid_, -1);
         exitCode_ = other.exitCode_;
+        signaled_ = other.signaled_;
+        endOfLife_ = other.endOfLife_;
     }
     return *this;
 }
@@ -201,24 +220,44 @@ int RunAsUser(uid_t uid, const std::function<int()> &body, int timeoutMs) {
     }
 }
 
-bool ChildProcess::Start(const std::vector<std::string> &argv,
-                         const std::map<std::string, std::string> &extraEnv) {
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string> &extra) {
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        const std::string key = entry.substr(0, entry.find('='));
-        if (extraEnv.count(key) == 0) {
+        if (extra.count(entry.substr(0, entry.find('='))) == 0) {
             env.push_back(entry);
         }
     }
-    for (const auto &[key, value] : extraEnv) {
+    for (const auto &[key, value] : extra) {
         env.push_back(key + "=" + value);
     }
+    return env;
+}
+
+bool ChildProcess::Start(const std::vector<std::string> &argv, const ChildOptions &options) {
+    exitCode_ = -1;
+    signaled_ = false;
+    endOfLife_ = options.endOfLife;
+    if (argv.empty()) {
+        return false;
+    }
+    std::vector<std::string> env = EnvironmentWith(options.extraEnv);
     std::vector<std::string> args = argv;
     auto argp = Pointers(args);
     auto envp = Pointers(env);
-    exitCode_ = -1;
-    return ::posix_spawnp(&pid_, argp[0], nullptr, nullptr, argp.data(), envp.data()) == 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options.inputFromNull) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    if (!options.outputFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    const int spawned = ::posix_spawnp(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0;
 }
 
 bool ChildProcess::Running() { return Wait(0) == -1 && pid_ > 0; }
@@ -233,6 +272,7 @@ int ChildProcess::Wait(int timeoutMs) {
         const pid_t done = ::waitpid(pid_, &status, WNOHANG);
         if (done == pid_) {
             exitCode_ = ExitCodeOf(status);
+            signaled_ = WIFSIGNALED(status);
             pid_ = -1;
             return exitCode_;
         }

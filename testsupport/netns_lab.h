@@ -55,8 +55,38 @@ int RunAsUser(uid_t uid, const std::function<int()> &body, int timeoutMs = 20000
 int RunCommand(const std::vector<std::string> &argv, std::string *output = nullptr,
                int timeoutMs = 30000);
 
-// A process started by a test, ended (SIGKILL) at the end of its life if
-// still running.
+// The test's environment with `extra` set on top (replacing a variable of
+// the same name), as "NAME=value" entries for a program to start.
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string> &extra);
+
+// What the end of a ChildProcess object does to a process still running.
+enum class EndOfLife {
+    Kill,             // SIGKILL at once
+    TerminateThenKill // SIGTERM, SIGKILL when it has not ended after kTerminateGraceMs
+};
+
+// How long a process ended with TerminateThenKill has to end on SIGTERM:
+// time enough for tcpdump to complete its capture file.
+constexpr int kTerminateGraceMs = 5000;
+
+// How a ChildProcess starts and ends.
+struct ChildOptions {
+    // Set on top of the test's environment (replacing a variable of the same name).
+    std::map<std::string, std::string> extraEnv;
+    // stdout and stderr appended to this file (made when missing); "" keeps the test's.
+    std::string outputFile;
+    // stdin from /dev/null rather than the test's.
+    bool inputFromNull = false;
+    EndOfLife endOfLife = EndOfLife::Kill;
+};
+
+// Runs argv (no shell) started as the options say and waits at most
+// timeoutMs; the exit code, or -1 when it could not start, was killed by a
+// signal or ran too long (then ended as the options say).
+int RunCommand(const std::vector<std::string> &argv, const ChildOptions &options, int timeoutMs = 30000);
+
+// A process started by a test, ended at the end of its life (as its options
+// say) if still running.
 class ChildProcess {
   public:
     ChildProcess() = default;
@@ -66,9 +96,8 @@ class ChildProcess {
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
-    // Starts argv with the environment plus `extraEnv`; false on failure.
-    bool Start(const std::vector<std::string> &argv,
-               const std::map<std::string, std::string> &extraEnv = {});
+    // Starts argv as the options say; false on failure.
+    bool Start(const std::vector<std::string> &argv, const ChildOptions &options = {});
     pid_t pid() const { return pid_; }
     bool Running();
     // The exit code once the process has ended within timeoutMs; -1 when it
@@ -76,12 +105,17 @@ class ChildProcess {
     int Wait(int timeoutMs);
     // Sends a signal and waits for the end; the exit code as Wait gives it.
     int Stop(int signal, int timeoutMs = 10000);
+    // Whether a signal ended the process (Wait's 128 + signal is then not an
+    // exit code of its own).
+    bool signaled() const { return signaled_; }
 
   private:
-    void Kill(); // SIGKILL and reap, when still running
+    void End(); // ends and reaps a process still running, as endOfLife_ says
 
     pid_t pid_ = -1;
     int exitCode_ = -1;
+    bool signaled_ = false;
+    EndOfLife endOfLife_ = EndOfLife::Kill;
 };
 
 // A temporary folder, removed with its contents at the end of its life.

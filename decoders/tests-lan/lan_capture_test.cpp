@@ -328,23 +328,26 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
     const std::string why = qmx::testing::LabUnavailable(
         {"ip", "ethtool", "tcpdump", "tshark", "ping", "dig", "dnsmasq", "rpcinfo"});
     if (!why.empty()) GTEST_SKIP() << why;
+    using zephrane::testing::RunCommand;
+    const zephrane::testing::ChildOptions quiet = qmx::testing::LabOptions();
     qmx::testing::NamespacePair pair("lan");
     ASSERT_TRUE(pair.error().empty()) << pair.error();
     for (const auto &[side, link] : {std::pair{pair.server(), "vsrv"}, std::pair{pair.client(), "vcli"}}) {
         // The pair comes with IPv6 off; tags must stay in the frames.
-        ASSERT_EQ(qmx::testing::RunProgram({"ip", "netns", "exec", side, "sysctl", "-qw",
-                                            "net.ipv6.conf.all.disable_ipv6=0"}), 0);
-        qmx::testing::RunProgram({"ip", "netns", "exec", side, "ethtool", "-K", link, "rxvlan", "off", "txvlan", "off"});
+        ASSERT_EQ(RunCommand({"ip", "netns", "exec", side, "sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=0"}, quiet),
+                  0);
+        RunCommand({"ip", "netns", "exec", side, "ethtool", "-K", link, "rxvlan", "off", "txvlan", "off"}, quiet);
     }
     ASSERT_TRUE(pair.AddServerAddress("10.78.0.1/24"));
     ASSERT_TRUE(pair.AddClientAddress("10.78.0.2/24"));
-    ASSERT_EQ(qmx::testing::RunProgram(pair.InServer({"ip", "addr", "add", "fd00::1/64", "dev", "vsrv", "nodad"})), 0);
-    ASSERT_EQ(qmx::testing::RunProgram(pair.InClient({"ip", "addr", "add", "fd00::2/64", "dev", "vcli", "nodad"})), 0);
+    ASSERT_EQ(RunCommand(pair.InServer({"ip", "addr", "add", "fd00::1/64", "dev", "vsrv", "nodad"}), quiet), 0);
+    ASSERT_EQ(RunCommand(pair.InClient({"ip", "addr", "add", "fd00::2/64", "dev", "vcli", "nodad"}), quiet), 0);
 
     zephrane::testing::TempDir dir;
     const std::string capture = dir.file("lan.pcap");
-    qmx::testing::BackgroundProgram tcpdump(
-        pair.InServer({"tcpdump", "-i", "vsrv", "-n", "-U", "-s", "0", "-w", capture}), dir.file("tcpdump.log"));
+    zephrane::testing::ChildProcess tcpdump;
+    tcpdump.Start(pair.InServer({"tcpdump", "-i", "vsrv", "-n", "-U", "-s", "0", "-w", capture}),
+                  qmx::testing::LabOptions(dir.file("tcpdump.log")));
     ASSERT_TRUE(qmx::testing::WaitForText(dir.file("tcpdump.log"), "listening on", std::chrono::seconds(10)));
 
     // The port mapper under test, with its own runtime folder and registry
@@ -353,42 +356,42 @@ TEST(LanCapture, DualStackTrafficDecodesAsTsharkReadsIt) {
     std::filesystem::create_directory(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     const std::string registry = "ZEPHRANE_REGISTRY=" + dir.file("registry.db");
-    ASSERT_EQ(qmx::testing::RunProgram({"env", registry, ZREG_PATH, "set",
-                                        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\DLLS\\Rpc32\\Mapperd", "ShutDown",
-                                        "--dword", "0"}),
+    ASSERT_EQ(RunCommand({"env", registry, ZREG_PATH, "set",
+                          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zephrane\\DLLS\\Rpc32\\Mapperd", "ShutDown", "--dword", "0"},
+                         quiet),
               0);
-    qmx::testing::BackgroundProgram mapperd(
-        pair.InServer({"env", "XDG_RUNTIME_DIR=" + runtime, registry, MAPPERD_PATH}),
-        dir.file("mapperd.log"));
-    qmx::testing::BackgroundProgram dnsmasq(
+    zephrane::testing::ChildProcess mapperd;
+    ASSERT_TRUE(mapperd.Start(pair.InServer({"env", "XDG_RUNTIME_DIR=" + runtime, registry, MAPPERD_PATH}),
+                              qmx::testing::LabOptions(dir.file("mapperd.log"))));
+    zephrane::testing::ChildProcess dnsmasq;
+    ASSERT_TRUE(dnsmasq.Start(
         pair.InServer({"dnsmasq", "-k", "--conf-file=/dev/null", "--port=53", "--listen-address=fd00::1",
                        "--listen-address=10.78.0.1", "--bind-interfaces", "--no-resolv", "--no-hosts",
                        "--pid-file=" + dir.file("dnsmasq.pid"), "--host-record=www.zq.test,10.78.0.50,fd00::50",
                        "--cname=alias.zq.test,www.zq.test", "--mx-host=zq.test,mail.zq.test,10",
                        "--txt-record=zq.test,hello world,second", "--srv-host=_sip._tcp.zq.test,sip.zq.test,5060,1,2",
                        "--ptr-record=50.0.78.10.in-addr.arpa,www.zq.test"}),
-        dir.file("dnsmasq.log"));
-    ASSERT_TRUE(mapperd.started() && dnsmasq.started());
+        qmx::testing::LabOptions(dir.file("dnsmasq.log"))));
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!std::filesystem::exists(runtime + "/zephrane/pmapstarted") && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(std::filesystem::exists(runtime + "/zephrane/pmapstarted")) << "mapperd did not start";
 
-    EXPECT_EQ(qmx::testing::RunProgram(pair.InClient({"ping", "-6", "-c", "2", "-W", "2", "fd00::1"})), 0);
+    EXPECT_EQ(RunCommand(pair.InClient({"ping", "-6", "-c", "2", "-W", "2", "fd00::1"}), quiet), 0);
     ASSERT_TRUE(SendFrames(pair.client(), "vcli", HandMadeFrames()));
     for (std::vector<std::string> query : {std::vector<std::string>{"www.zq.test", "AAAA"}, {"www.zq.test", "A"},
                                            {"alias.zq.test", "A"}, {"zq.test", "MX"}, {"zq.test", "TXT"},
                                            {"_sip._tcp.zq.test", "SRV"}, {"-x", "10.78.0.50"}}) {
         std::vector<std::string> dig = {"dig", "@fd00::1", "+time=2", "+tries=1"};
         dig.insert(dig.end(), query.begin(), query.end());
-        EXPECT_EQ(qmx::testing::RunProgram(pair.InClient(dig)), 0);
+        EXPECT_EQ(RunCommand(pair.InClient(dig), quiet), 0);
     }
-    EXPECT_EQ(qmx::testing::RunProgram(pair.InClient({"dig", "@10.78.0.1", "+tcp", "+time=2", "+tries=1", "alias.zq.test"})), 0);
-    EXPECT_EQ(qmx::testing::RunProgram(pair.InClient({"dig", "@fd00::1", "+tcp", "+time=2", "+tries=1", "zq.test", "TXT"})), 0);
-    EXPECT_EQ(qmx::testing::RunProgram(pair.InClient({"rpcinfo", "-T", "tcp", "10.78.0.1", "100000", "2"})), 0);
-    EXPECT_EQ(qmx::testing::RunProgram(pair.InClient({"rpcinfo", "-p", "10.78.0.1"})), 0);
+    EXPECT_EQ(RunCommand(pair.InClient({"dig", "@10.78.0.1", "+tcp", "+time=2", "+tries=1", "alias.zq.test"}), quiet), 0);
+    EXPECT_EQ(RunCommand(pair.InClient({"dig", "@fd00::1", "+tcp", "+time=2", "+tries=1", "zq.test", "TXT"}), quiet), 0);
+    EXPECT_EQ(RunCommand(pair.InClient({"rpcinfo", "-T", "tcp", "10.78.0.1", "100000", "2"}), quiet), 0);
+    EXPECT_EQ(RunCommand(pair.InClient({"rpcinfo", "-p", "10.78.0.1"}), quiet), 0);
     EXPECT_EQ(RpcOverTcp(pair.client(), "10.78.0.1"), "");
-    qmx::testing::RunProgram(pair.InClient({"bash", "-c", "printf " + std::string(kMarker) + " > /dev/udp/10.78.0.1/9"}));
+    RunCommand(pair.InClient({"bash", "-c", "printf " + std::string(kMarker) + " > /dev/udp/10.78.0.1/9"}), quiet);
     ASSERT_TRUE(WaitForMarker(capture, std::chrono::seconds(10)));
     tcpdump.Stop(SIGINT);
 

@@ -67,11 +67,11 @@ const char kLastFrames[] =
 TEST(QmxdumpLan, TheFirstStartDecodesTheLanToItsLastLayers) {
     zephrane::testing::TempDir dir;
     const std::string out = dir.file("out.txt");
-    int status = qmx::testing::RunProgram(
+    int status = zephrane::testing::RunCommand(
         {"env", "ZEPHRANE_REGISTRY=" + dir.file("registry.db"), "TZ=UTC", "sh", "-c",
          "exec \"$0\" \"$@\" 2>\"" + dir.file("err.txt") + "\"", QMXDUMP_PATH, "--no-details", "--frames", "101-108",
          LAN_SAMPLE},
-        out);
+        qmx::testing::LabOptions(out));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadAll(out), kLastFrames);
     EXPECT_NE(ReadAll(dir.file("err.txt")).find("registered the shipped decoders"), std::string::npos);

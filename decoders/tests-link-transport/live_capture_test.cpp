@@ -131,16 +131,17 @@ TEST(LinkTransportLiveCapture, RealTrafficDecodesAsTsharkReadsIt) {
     zephrane::testing::TempDir directory;
     const std::string capture = directory.file("live.pcap");
     const std::string log = directory.file("tcpdump.log");
-    qmx::testing::BackgroundProgram tcpdump(
-        pair.InServer({"tcpdump", "-i", "vsrv", "-n", "-U", "-s", "0", "-w", capture}), log);
-    ASSERT_TRUE(tcpdump.started());
+    zephrane::testing::ChildProcess tcpdump;
+    ASSERT_TRUE(tcpdump.Start(pair.InServer({"tcpdump", "-i", "vsrv", "-n", "-U", "-s", "0", "-w", capture}),
+                              qmx::testing::LabOptions(log)));
     ASSERT_TRUE(qmx::testing::WaitForText(log, "listening on", std::chrono::seconds(10)));
     // ARP and an echo; a refused TCP connection (SYN, RST+ACK); a datagram to
     // a closed port (and the port unreachable it earns).
-    qmx::testing::RunProgram(pair.InClient({"ping", "-c", "1", "-W", "2", "10.77.0.1"}));
-    qmx::testing::RunProgram(pair.InClient({"bash", "-c", "exec 3<>/dev/tcp/10.77.0.1/23"}));
-    qmx::testing::RunProgram(
-        pair.InClient({"bash", "-c", "printf " + std::string(kMarker) + " > /dev/udp/10.77.0.1/69"}));
+    const zephrane::testing::ChildOptions quiet = qmx::testing::LabOptions();
+    zephrane::testing::RunCommand(pair.InClient({"ping", "-c", "1", "-W", "2", "10.77.0.1"}), quiet);
+    zephrane::testing::RunCommand(pair.InClient({"bash", "-c", "exec 3<>/dev/tcp/10.77.0.1/23"}), quiet);
+    zephrane::testing::RunCommand(
+        pair.InClient({"bash", "-c", "printf " + std::string(kMarker) + " > /dev/udp/10.77.0.1/69"}), quiet);
     // The datagram comes last: once it and the ICMP error quoting it are in
     // the file, everything before them is too.
     ASSERT_TRUE(WaitForCopies(capture, kMarker, 2, std::chrono::seconds(10)));

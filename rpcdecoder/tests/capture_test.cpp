@@ -12,6 +12,8 @@
 #include "test_frames.h"
 
 using namespace qmx::testing;
+using zephrane::testing::ChildProcess;
+using zephrane::testing::RunCommand;
 
 namespace {
 
@@ -51,26 +53,26 @@ TEST(QpdrpcCapture, RpcinfoAgainstRpcbind) {
 
     // rpcbind keeps its socket and state under /run, which a namespace does
     // not isolate: give it a private /run.
-    BackgroundProgram portmapper(
+    ChildProcess portmapper;
+    ASSERT_TRUE(portmapper.Start(
         pair.InServer({"unshare", "-m", "--propagation", "private", "sh", "-c",
                        "mount -t tmpfs tmpfs /run && mkdir -p /run/rpcbind && exec rpcbind -f -w"}),
-        dir.file("rpcbind.log"));
-    ASSERT_TRUE(portmapper.started());
+        LabOptions(dir.file("rpcbind.log"))));
     bool ready = false;
     for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
-        ready = RunProgram(pair.InClient({"rpcinfo", "-u", kServer, "100000", "2"})) == 0;
+        ready = RunCommand(pair.InClient({"rpcinfo", "-u", kServer, "100000", "2"}), LabOptions()) == 0;
         if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(ready) << "rpcbind did not answer";
 
     std::string pcap = dir.file("rpc.pcap");
-    BackgroundProgram capture(
-        pair.InClient({"tcpdump", "-i", NamespacePair::kClientLink, "--immediate-mode", "-U", "-w", pcap, "ip"}),
-        dir.file("tcpdump.log"));
+    ChildProcess capture;
+    capture.Start(pair.InClient({"tcpdump", "-i", NamespacePair::kClientLink, "--immediate-mode", "-U", "-w", pcap, "ip"}),
+                  LabOptions(dir.file("tcpdump.log")));
     ASSERT_TRUE(WaitForText(dir.file("tcpdump.log"), "listening on", std::chrono::seconds(20)));
-    EXPECT_EQ(RunProgram(pair.InClient({"rpcinfo", "-u", kServer, "100000", "2"})), 0);
-    EXPECT_EQ(RunProgram(pair.InClient({"rpcinfo", "-T", "udp", kServer, "100000", "2"})), 0);
-    EXPECT_EQ(RunProgram(pair.InClient({"rpcinfo", "-p", kServer}), dir.file("rpcinfo-p.txt")), 0);
+    EXPECT_EQ(RunCommand(pair.InClient({"rpcinfo", "-u", kServer, "100000", "2"}), LabOptions()), 0);
+    EXPECT_EQ(RunCommand(pair.InClient({"rpcinfo", "-T", "udp", kServer, "100000", "2"}), LabOptions()), 0);
+    EXPECT_EQ(RunCommand(pair.InClient({"rpcinfo", "-p", kServer}), LabOptions(dir.file("rpcinfo-p.txt"))), 0);
     capture.Stop(SIGINT);
 
     std::string error;

@@ -1,12 +1,8 @@
-// capture_lab.cpp - namespaces, background programs and capture files for
+// capture_lab.cpp - namespaces, the programs run in them and capture files for
 // the tests that decode real traffic.
 #include "capture_lab.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,44 +12,7 @@
 
 #include "capture_reader.h"
 
-extern char **environ;
-
 namespace qmx::testing {
-
-namespace {
-
-
-// Starts argv with output to outputFile; -1 when it could not start.
-pid_t Spawn(const std::vector<std::string> &argv, const std::string &outputFile) {
-    if (argv.empty()) return -1;
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
-}
-
-// Waits for pid, at most about limit; -1 when it has not ended by then.
-int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-    for (auto waited = std::chrono::milliseconds(0); waited <= limit; waited += std::chrono::milliseconds(50)) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return status;
-        if (done < 0) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-}
-
-} // namespace
 
 bool HaveProgram(const std::string &name) {
     std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
@@ -64,12 +23,10 @@ bool HaveProgram(const std::string &name) {
     return false;
 }
 
-int RunProgram(const std::vector<std::string> &argv, const std::string &outputFile) {
-    pid_t pid = Spawn(argv, outputFile);
-    if (pid < 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+zephrane::testing::ChildOptions LabOptions(const std::string &outputFile) {
+    return {.outputFile = outputFile,
+            .inputFromNull = true,
+            .endOfLife = zephrane::testing::EndOfLife::TerminateThenKill};
 }
 
 std::string LabUnavailable(const std::vector<std::string> &programs) {
@@ -77,23 +34,6 @@ std::string LabUnavailable(const std::vector<std::string> &programs) {
     for (const std::string &program : programs)
         if (!HaveProgram(program)) return program + " is not installed (scripts/install-deps.sh)";
     return "";
-}
-
-BackgroundProgram::BackgroundProgram(const std::vector<std::string> &argv, const std::string &outputFile)
-    : pid_(Spawn(argv, outputFile)) {}
-
-BackgroundProgram::~BackgroundProgram() { Stop(SIGTERM); }
-
-int BackgroundProgram::Stop(int signal) {
-    if (pid_ <= 0) return -1;
-    kill(pid_, signal);
-    int status = WaitFor(pid_, std::chrono::seconds(5));
-    if (status < 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-    return status;
 }
 
 NamespacePair::NamespacePair(std::string_view tag)
@@ -124,7 +64,7 @@ NamespacePair::~NamespacePair() = default;
 
 bool NamespacePair::Step(const std::vector<std::string> &argv) {
     if (!error_.empty()) return false;
-    if (RunProgram(argv) == 0) return true;
+    if (zephrane::testing::RunCommand(argv, LabOptions()) == 0) return true;
     std::string command;
     for (const std::string &a : argv) command += (command.empty() ? "" : " ") + a;
     error_ = "failed: " + command;
@@ -149,9 +89,12 @@ std::vector<std::string> NamespacePair::InClient(std::vector<std::string> argv) 
     return argv;
 }
 
-BackgroundProgram NamespacePair::CaptureOnServer(const std::string &pcap, const std::string &log) const {
-    return BackgroundProgram(
-        InServer({"tcpdump", "-i", kServerLink, "-Z", "root", "-U", "--immediate-mode", "-n", "-w", pcap, "ip"}), log);
+zephrane::testing::ChildProcess NamespacePair::CaptureOnServer(const std::string &pcap, const std::string &log) const {
+    zephrane::testing::ChildProcess tcpdump;
+    tcpdump.Start(
+        InServer({"tcpdump", "-i", kServerLink, "-Z", "root", "-U", "--immediate-mode", "-n", "-w", pcap, "ip"}),
+        LabOptions(log));
+    return tcpdump;
 }
 
 bool WaitForText(const std::string &path, std::string_view text, std::chrono::milliseconds limit) {
@@ -175,7 +118,7 @@ std::vector<TsharkFields> ReadTsharkFields(const std::string &capture, const std
         argv.push_back(field);
     }
     std::vector<TsharkFields> frames;
-    if (RunProgram(argv, output) != 0) return frames;
+    if (zephrane::testing::RunCommand(argv, LabOptions(output)) != 0) return frames;
     std::ifstream in(output);
     for (std::string line; std::getline(in, line);) {
         // tshark's own notes share the file; a frame's line has every cell.

@@ -6,8 +6,6 @@
 // removed when its object ends, so tests may run in parallel.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -27,28 +25,11 @@ bool HaveProgram(const std::string &name);
 // (not root, or one of programs missing); empty when it can.
 std::string LabUnavailable(const std::vector<std::string> &programs);
 
-// Runs a program and waits for it; output goes to outputFile (or is thrown
-// away). Returns the exit status, or -1 when it could not run.
-int RunProgram(const std::vector<std::string> &argv, const std::string &outputFile = "/dev/null");
-
-// A program running in the background until stopped; stopped with SIGTERM
-// when the object ends.
-class BackgroundProgram {
-public:
-    BackgroundProgram(const std::vector<std::string> &argv, const std::string &outputFile);
-    ~BackgroundProgram();
-    BackgroundProgram(BackgroundProgram &&other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
-    BackgroundProgram(const BackgroundProgram &) = delete;
-    BackgroundProgram &operator=(const BackgroundProgram &) = delete;
-
-    bool started() const { return pid_ > 0; }
-    // Sends signal and waits for the end (a program that does not end within
-    // a few seconds is killed). Returns the wait status, or -1.
-    int Stop(int signal);
-
-private:
-    pid_t pid_ = -1;
-};
+// How the lab runs its programs: stdin from /dev/null, stdout and stderr
+// appended to outputFile, and a program still running when its
+// ChildProcess ends is stopped with SIGTERM (tcpdump then completes its
+// file), with SIGKILL a few seconds later.
+zephrane::testing::ChildOptions LabOptions(const std::string &outputFile = "/dev/null");
 
 // Two namespaces of the namespace lab, a server and a client side, joined
 // by a veth pair (link "vsrv" in the server, "vcli" in the client), with
@@ -77,8 +58,9 @@ public:
     std::vector<std::string> InClient(std::vector<std::string> argv) const;
 
     // tcpdump on the server's link, writing every IPv4 frame to pcap as soon
-    // as it arrives; it listens once log holds "listening on".
-    BackgroundProgram CaptureOnServer(const std::string &pcap, const std::string &log) const;
+    // as it arrives, started with LabOptions(log); it listens once log holds
+    // "listening on".
+    zephrane::testing::ChildProcess CaptureOnServer(const std::string &pcap, const std::string &log) const;
 
 private:
     bool Step(const std::vector<std::string> &argv);

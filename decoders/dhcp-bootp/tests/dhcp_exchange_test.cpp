@@ -16,6 +16,7 @@
 namespace {
 
 using namespace qmx::testing;
+using zephrane::testing::ChildProcess;
 using namespace std::chrono_literals;
 
 // The address a lease file gives the client, as the decoder writes it.
@@ -48,15 +49,16 @@ TEST(DhcpExchangeTest, CapturedExchangeDecodes) {
     ASSERT_TRUE(net.AddServerAddress("10.199.5.1/24")) << net.error();
 
     const std::string pcap = dir.file("exchange.pcap");
-    BackgroundProgram capture = net.CaptureOnServer(pcap, dir.file("tcpdump.log"));
+    ChildProcess capture = net.CaptureOnServer(pcap, dir.file("tcpdump.log"));
     ASSERT_TRUE(WaitForText(dir.file("tcpdump.log"), "listening on", 20s)) << "tcpdump did not start";
 
-    BackgroundProgram server(net.InServer({"dnsmasq", "-k", "--conf-file=/dev/null", "--port=0",
-                                           "--interface=vsrv", "--bind-interfaces", "--no-ping", "--user=root",
-                                           "--dhcp-range=10.199.5.50,10.199.5.60,255.255.255.0,2m",
-                                           "--dhcp-leasefile=" + dir.file("server.leases"),
-                                           "--pid-file=" + dir.file("dnsmasq.pid"), "--log-facility=-"}),
-                             dir.file("dnsmasq.log"));
+    ChildProcess server;
+    server.Start(net.InServer({"dnsmasq", "-k", "--conf-file=/dev/null", "--port=0", "--interface=vsrv",
+                               "--bind-interfaces", "--no-ping", "--user=root",
+                               "--dhcp-range=10.199.5.50,10.199.5.60,255.255.255.0,2m",
+                               "--dhcp-leasefile=" + dir.file("server.leases"),
+                               "--pid-file=" + dir.file("dnsmasq.pid"), "--log-facility=-"}),
+                 LabOptions(dir.file("dnsmasq.log")));
     ASSERT_TRUE(WaitForText(dir.file("dnsmasq.log"), "DHCP, sockets bound", 20s)) << "dnsmasq did not start";
 
     // The client script does nothing, so no interface or resolver setting
@@ -64,10 +66,10 @@ TEST(DhcpExchangeTest, CapturedExchangeDecodes) {
     std::ofstream(dir.file("dhclient.conf")) << "send host-name \"zephrane-test\";\n"
                                                 "request subnet-mask, routers, domain-name-servers;\n";
     const std::string clientLeases = dir.file("client.leases");
-    BackgroundProgram client(net.InClient({"dhclient", "-d", "-1", "-v", "-sf", "/bin/true", "-cf",
-                                           dir.file("dhclient.conf"), "-lf", clientLeases, "-pf",
-                                           dir.file("dhclient.pid"), NamespacePair::kClientLink}),
-                             dir.file("dhclient.log"));
+    ChildProcess client;
+    client.Start(net.InClient({"dhclient", "-d", "-1", "-v", "-sf", "/bin/true", "-cf", dir.file("dhclient.conf"),
+                               "-lf", clientLeases, "-pf", dir.file("dhclient.pid"), NamespacePair::kClientLink}),
+                 LabOptions(dir.file("dhclient.log")));
     ASSERT_TRUE(WaitForText(clientLeases, "lease {", 60s)) << "dhclient got no lease";
     client.Stop(SIGTERM);
     server.Stop(SIGTERM);

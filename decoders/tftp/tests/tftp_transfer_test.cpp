@@ -17,6 +17,8 @@
 namespace {
 
 using namespace qmx::testing;
+using zephrane::testing::ChildProcess;
+using zephrane::testing::RunCommand;
 using namespace std::chrono_literals;
 
 TEST(TftpTransferTest, CapturedTransferDecodes) {
@@ -38,19 +40,19 @@ TEST(TftpTransferTest, CapturedTransferDecodes) {
     std::ofstream(root + "/boot.img", std::ios::binary) << content;
 
     const std::string pcap = dir.file("transfer.pcap");
-    BackgroundProgram capture = net.CaptureOnServer(pcap, dir.file("tcpdump.log"));
+    ChildProcess capture = net.CaptureOnServer(pcap, dir.file("tcpdump.log"));
     ASSERT_TRUE(WaitForText(dir.file("tcpdump.log"), "listening on", 20s)) << "tcpdump did not start";
-    BackgroundProgram server(net.InServer({"dnsmasq", "-k", "--conf-file=/dev/null", "--port=0",
-                                           "--interface=vsrv", "--bind-interfaces", "--user=root", "--enable-tftp",
-                                           "--tftp-root=" + root, "--pid-file=" + dir.file("dnsmasq.pid"),
-                                           "--log-facility=-"}),
-                             dir.file("dnsmasq.log"));
+    ChildProcess server;
+    server.Start(net.InServer({"dnsmasq", "-k", "--conf-file=/dev/null", "--port=0", "--interface=vsrv",
+                               "--bind-interfaces", "--user=root", "--enable-tftp", "--tftp-root=" + root,
+                               "--pid-file=" + dir.file("dnsmasq.pid"), "--log-facility=-"}),
+                 LabOptions(dir.file("dnsmasq.log")));
     ASSERT_TRUE(WaitForText(dir.file("dnsmasq.log"), "TFTP root is", 20s)) << "dnsmasq did not start";
 
     const std::string received = dir.file("received.img");
-    ASSERT_EQ(RunProgram(net.InClient({"curl", "-s", "--max-time", "30", "-o", received,
+    ASSERT_EQ(RunCommand(net.InClient({"curl", "-s", "--max-time", "30", "-o", received,
                                        "tftp://10.199.6.1/boot.img"}),
-                         dir.file("curl.log")),
+                         LabOptions(dir.file("curl.log")), 40000),
               0);
     server.Stop(SIGTERM);
     EXPECT_TRUE(WaitForFrames(pcap, 9, 20s)) << "the capture holds fewer than 9 frames";

@@ -15,9 +15,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "netns_lab.h"
 #include "zephrane/reg_text.h"
-
-extern char **environ;
 
 namespace qmx::dump::testing {
 
@@ -70,11 +69,8 @@ RunningProgram::RunningProgram(const DumpRegistry &registry, const std::vector<s
     outPath_ = stdoutPath.empty() ? registry.file("stdout.txt") : stdoutPath;
     errPath_ = registry.file("stderr.txt");
 
-    std::vector<std::string> env;
-    for (char **e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "ZEPHRANE_REGISTRY=", 18) != 0 && std::strncmp(*e, "TZ=", 3) != 0) env.emplace_back(*e);
-    env.push_back("ZEPHRANE_REGISTRY=" + registry.path());
-    env.push_back("TZ=UTC");
+    std::vector<std::string> env =
+        zephrane::testing::EnvironmentWith({{"ZEPHRANE_REGISTRY", registry.path()}, {"TZ", "UTC"}});
     std::vector<char *> envp;
     for (std::string &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -8,13 +8,11 @@
 # usage: echo_helper_test.sh BUILD_DIR    (exit 77 when not root or no setcap)
 set -uo pipefail
 build=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[[ $(id -u) -eq 0 ]] || { echo "SKIP: needs root (namespace, setcap)"; exit 77; }
-for tool in unshare setpriv setcap; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/zephrane-echo-helper.$$.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../../../testsupport/shell_test.sh
+. "$(dirname "$0")/../../../testsupport/shell_test.sh"
+skip_unless_root "needs root (namespace, setcap)"
+skip_unless_tools unshare setpriv setcap
+work_folder work echo-helper
 chmod 0755 "$work"
 tree=$work/tree
 mkdir -p "$tree/bin" "$tree/libexec/zephrane"

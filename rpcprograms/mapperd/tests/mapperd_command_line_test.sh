@@ -6,7 +6,8 @@
 # usage: mapperd_command_line_test.sh MAPPERD VERSION    (exit 77 when not root)
 set -uo pipefail
 mapperd=$1 version=$2
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=../../../testsupport/shell_test.sh
+. "$(dirname "$0")/../../../testsupport/shell_test.sh"
 
 out=$("$mapperd" --version) || fail "--version failed"
 [[ $out == "mapperd $version" ]] || fail "--version says '$out'"
@@ -16,10 +17,9 @@ out=$("$mapperd" --port 112 2>&1); status=$?
 [[ $status -eq 2 ]] || fail "an unknown option: exit status $status, not 2 (a usage error)"
 [[ $out == *"takes no argument but --system-service"*Usage:* ]] || fail "an unknown option: '$out'"
 
-[[ $(id -u) -eq 0 ]] || { echo "SKIP: the port 111 cases need root (network namespace)"; exit 77; }
-command -v unshare >/dev/null && command -v setpriv >/dev/null || { echo "SKIP: unshare/setpriv missing"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/zephrane-mapperd-cli.$$.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+skip_unless_root "the port 111 cases need root (network namespace)"
+skip_unless_tools unshare setpriv
+work_folder work mapperd-cli
 mkdir -p "$work/first" "$work/second" "$work/nobody"
 chmod 0711 "$work"
 chown 65534:65534 "$work/nobody"

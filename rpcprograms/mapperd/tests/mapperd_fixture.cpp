@@ -30,24 +30,14 @@ void MapperdTest::SetUp() {
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
-    netns_ = std::make_unique<kvrpc::testing::Netns>("md");
-    ASSERT_TRUE(netns_->ok());
-    ASSERT_TRUE(netns_->Enter());
-    temp_ = std::make_unique<kvrpc::testing::TempDir>();
-    ASSERT_FALSE(temp_->path().empty());
-    // The test process and mapperd agree on both through the environment.
-    ASSERT_TRUE(kvrpc::testing::UsePrivateRuntime(temp_->path()));
+    ASSERT_EQ(kvrpc::testing::EnterPrivateLab("md", netns_, temp_), "");
 }
 
 void MapperdTest::TearDown() {
     if (mapperd_.pid() > 0) {
         mapperd_.Stop(SIGKILL);
     }
-    if (netns_) {
-        netns_->Leave();
-    }
-    netns_.reset();
-    temp_.reset();
+    kvrpc::testing::LeavePrivateLab(netns_, temp_);
 }
 
 bool MapperdTest::LaunchMapperd(const std::string &shellSetup) {
@@ -55,10 +45,11 @@ bool MapperdTest::LaunchMapperd(const std::string &shellSetup) {
     // A sanitizer report must not look like mapperd's own exit code 1.
     asan += (asan.empty() ? "" : ":") + std::string("exitcode=86");
     if (shellSetup.empty()) {
-        return mapperd_.Start({MAPPERD_PATH}, {{"ASAN_OPTIONS", asan}});
+        return mapperd_.Start({MAPPERD_PATH}, {.extraEnv = {{"ASAN_OPTIONS", asan}}});
     }
     // The shell execs mapperd, so the pid stays mapperd's.
-    return mapperd_.Start({"sh", "-c", shellSetup + "; exec \"$0\"", MAPPERD_PATH}, {{"ASAN_OPTIONS", asan}});
+    return mapperd_.Start({"sh", "-c", shellSetup + "; exec \"$0\"", MAPPERD_PATH},
+                          {.extraEnv = {{"ASAN_OPTIONS", asan}}});
 }
 
 bool MapperdTest::WriteSetting(const char *name, uint32_t value) {

@@ -9,13 +9,11 @@
 # usage: mapperd_system_service_test.sh MAPPERD    (exit 77 when not root)
 set -uo pipefail
 mapperd=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[[ $(id -u) -eq 0 ]] || { echo "SKIP: port 111 in a network namespace needs root"; exit 77; }
-for tool in unshare setpriv rpcinfo; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/zephrane-mapperd-service.$$.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../../../testsupport/shell_test.sh
+. "$(dirname "$0")/../../../testsupport/shell_test.sh"
+skip_unless_root "port 111 in a network namespace needs root"
+skip_unless_tools unshare setpriv rpcinfo
+work_folder work mapperd-service
 chmod 0711 "$work"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 

@@ -27,6 +27,34 @@ bool UsePrivateRuntime(const std::string &folder) {
     return true;
 }
 
+std::string EnterPrivateLab(const std::string &tag, std::unique_ptr<Netns> &netns, std::unique_ptr<TempDir> &temp) {
+    netns = std::make_unique<Netns>(tag);
+    if (!netns->ok()) {
+        return "cannot make the network namespace " + netns->name();
+    }
+    if (!netns->Enter()) {
+        return "cannot enter the network namespace " + netns->name();
+    }
+    temp = std::make_unique<TempDir>();
+    if (temp->path().empty()) {
+        return "cannot make a temporary folder";
+    }
+    // The test process and the programs it starts agree on both through the
+    // environment.
+    if (!UsePrivateRuntime(temp->path())) {
+        return "cannot make the runtime folder in " + temp->path();
+    }
+    return "";
+}
+
+void LeavePrivateLab(std::unique_ptr<Netns> &netns, std::unique_ptr<TempDir> &temp) {
+    if (netns) {
+        netns->Leave();
+    }
+    netns.reset();
+    temp.reset();
+}
+
 bool WaitForPortMapper(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Clock::now() < deadline) {

@@ -4,6 +4,7 @@
 // Free of any test framework so that benchmarks use it too.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "netns_lab.h"
@@ -22,6 +23,15 @@ using zephrane::testing::TempDir;
 // the programs it starts, into `folder`: the runtime folder "run" (made 0700)
 // and "registry.db". false when the runtime folder cannot be made.
 bool UsePrivateRuntime(const std::string &folder);
+
+// A test's private lab: a new network namespace (named after tag) made in
+// `netns` and entered by the calling thread, and a temporary folder made in
+// `temp` and used as this process's private runtime (UsePrivateRuntime).
+// What failed, or "" when the lab is ready.
+std::string EnterPrivateLab(const std::string &tag, std::unique_ptr<Netns> &netns, std::unique_ptr<TempDir> &temp);
+
+// Leaves and removes the lab's namespace, then its folder.
+void LeavePrivateLab(std::unique_ptr<Netns> &netns, std::unique_ptr<TempDir> &temp);
 
 // rpcbind in the calling thread's namespace, with a private /run (its socket
 // and state files would otherwise be the machine's). Waits until it answers.

@@ -32,12 +32,7 @@ void SampleNetnsTest::SetUp() {
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
-    netns_ = std::make_unique<kvrpc::testing::Netns>("rs");
-    ASSERT_TRUE(netns_->ok());
-    ASSERT_TRUE(netns_->Enter());
-    temp_ = std::make_unique<kvrpc::testing::TempDir>();
-    ASSERT_FALSE(temp_->path().empty());
-    ASSERT_TRUE(kvrpc::testing::UsePrivateRuntime(temp_->path()));
+    ASSERT_EQ(kvrpc::testing::EnterPrivateLab("rs", netns_, temp_), "");
     zephrane::registry::UseDatabase(temp_->path() + "/registry.db");
     // No idle shutdown: a test may leave the port mapper without programs.
     ASSERT_EQ(zephrane::registry::RegWriteDword(kMapperdSettings, "ShutDown", 0), 0);
@@ -49,11 +44,7 @@ void SampleNetnsTest::TearDown() {
     if (mapperd_.pid() > 0) {
         mapperd_.Stop(SIGKILL);
     }
-    if (netns_) {
-        netns_->Leave();
-    }
-    netns_.reset();
-    temp_.reset();
+    kvrpc::testing::LeavePrivateLab(netns_, temp_);
 }
 
 bool SampleNetnsTest::StartServer(kvrpc::testing::ChildProcess &server, const std::string &name, bool windowed) {
@@ -67,7 +58,7 @@ bool SampleNetnsTest::StartServer(kvrpc::testing::ChildProcess &server, const st
     const std::string suppressions = temp_->path() + "/lsan.supp";
     std::ofstream(suppressions) << "leak:libfontconfig\nleak:libdbus-1\n";
     return server.Start({"sh", "-c", "exec \"$0\" 2>\"$1\"", ProgramPath(name), errors},
-                        {{"QT_QPA_PLATFORM", "offscreen"}, {"LSAN_OPTIONS", "suppressions=" + suppressions}});
+                        {.extraEnv = {{"QT_QPA_PLATFORM", "offscreen"}, {"LSAN_OPTIONS", "suppressions=" + suppressions}}});
 }
 
 std::string SampleNetnsTest::ServerErrors(const std::string &name) const {
