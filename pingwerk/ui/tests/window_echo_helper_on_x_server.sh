@@ -12,10 +12,10 @@
 set -euo pipefail
 build=$1 shots=$2
 support=$(dirname "$0")/../../../testsupport
-[[ $(id -u) -eq 0 ]] || { echo "SKIP: needs root (namespaces, setcap, another user)"; exit 77; }
-for tool in setcap getcap setpriv; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
-done
+# shellcheck source=../../../testsupport/shell_test.sh
+. "$support/shell_test.sh"
+skip_unless_root "needs root (namespaces, setcap, another user)"
+skip_unless_tools setcap getcap setpriv
 # shellcheck source=../../../testsupport/netns_lab.sh
 . "$support/netns_lab.sh"
 xs_shots=$shots xs_name=echo-helper xs_failure=echo-helper-failure
@@ -27,8 +27,7 @@ lab_skip_unless_possible
 # The installed layout, readable by nobody: bin/pingwerk, lib/, and
 # libexec/zephrane/pingwerk-echo with the capability (a mktemp folder is
 # 0700, closed to nobody: docs/testing.md).
-work=$(mktemp -d /tmp/pingwerk-echo-x-XXXXXX)
-on_exit "rm -rf '$work'"
+work_folder work pingwerk-echo-x
 chmod 0755 "$work"
 tree=$work/tree
 mkdir -p "$tree/bin" "$tree/libexec/zephrane" "$work/home"
@@ -42,7 +41,7 @@ chown 65534:65534 "$work/home"
 chmod 0700 "$work/home"
 app_pid=
 on_exit '[[ -z $app_pid ]] || kill -9 "$app_pid"'
-fail() { xs_fail "$@"; }
+fail() { xs_fail "$@"; } # with the X session's screenshot and windows
 getcap "$tree/bin/pingwerk" | grep -q cap_ && fail "the window program holds a capability"
 
 # A (the user's) 10.78.1.1 -- B (the peer) 10.78.1.2, both at "1 0".
