@@ -9,9 +9,9 @@ namespace pingwerk::cli {
 namespace {
 
 constexpr Command kCommands[] = {
-    {"--ping", "HOST [--count N] [--size N] [--ttl N]",
+    {"--ping", "HOST [--count N] [--size N] [--ttl N] [--records]",
      "send echo requests to HOST (4 by default) and print the replies", RunPingCommand},
-    {"--traceroute", "HOST", "list the routers on the way to HOST", RunTraceCommand},
+    {"--traceroute", "HOST [--records]", "list the routers on the way to HOST", RunTraceCommand},
     {"--cards", "", "show the card information of every network adapter", RunCardsCommand},
     {"--change-ip", "CARD ADDRESS MASK [--no-ping] | CARD --dhcp",
      "give the adapter CARD (its interface name) a new address, or hand it back to DHCP", RunChangeIpCommand},

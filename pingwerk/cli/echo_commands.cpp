@@ -1,7 +1,8 @@
 // echo_commands.cpp - ping and traceroute from the command line: the same
 // workers as the pages, run on the main thread, their pane written to
-// standard output. The first Ctrl-C (or SIGTERM) ends the run as Stop or
-// Cancel would; a second one ends the program at once.
+// standard output, or with --records their record lines (echo_record.h),
+// each written as it comes. The first Ctrl-C (or SIGTERM) ends the run as
+// Stop or Cancel would; a second one ends the program at once.
 #include "echo_commands.h"
 
 #include <signal.h>
@@ -11,11 +12,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "command_table.h"
 #include "address.h"
+#include "echo_record.h"
 #include "autodial.h"
 #include "page_support.h"
 #include "ping.h"
@@ -80,8 +83,27 @@ bool ReadNumberOption(const char *option, const char *word, uint32_t &value) {
     return true;
 }
 
+// The run's records on standard output, a line each, written at once.
+void PutRecord(void *, const EchoRecord &record) {
+    char line[kRecordLineMax];
+    const size_t n = FormatRecord(record, line);
+    std::fwrite(line, 1, n, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void PutEnd(uint32_t count) {
+    EchoRecord end;
+    end.kind = RecordKind::kEnd;
+    end.count = count;
+    PutRecord(nullptr, end);
+}
+
+constexpr std::string_view kRecordsOption = "--records";
+
 struct PingOptions {
     const char *host = nullptr;
+    bool records = false;
     uint32_t count = 4;
     uint32_t size = kMinBufferSize;
     uint32_t ttl = 32;
@@ -102,6 +124,8 @@ bool ParsePingOptions(std::span<char *const> args, PingOptions &options) {
                 return false;
             }
             ++i;
+        } else if (word == kRecordsOption) {
+            options.records = true;
         } else if (options.host == nullptr && !word.starts_with("--")) {
             options.host = args[i];
         } else {
@@ -138,10 +162,17 @@ int RunPingCommand(std::span<char *const> args) {
     AutodialOff autodial;
     OutputPane pane;
     StatusLine status;
-    TerminalPane terminal(pane, stdout);
+    std::optional<TerminalPane> terminal;
+    if (!options.records) {
+        terminal.emplace(pane, stdout);
+    }
     const uint32_t destination = ParseAddress(options.host);
     if (destination == 0) {
-        AppendOutput(pane, "Host name not found");
+        if (options.records) {
+            std::fprintf(stderr, "pingwerk: Host name not found\n"); // standard output holds records only
+        } else {
+            AppendOutput(pane, "Host name not found");
+        }
         return 1;
     }
     PingJob job;
@@ -153,32 +184,60 @@ int RunPingCommand(std::span<char *const> args) {
     env.icmp = &SystemIcmp();
     env.pane = &pane;
     env.status = &status;
+    if (options.records) {
+        env.records = RecordSink{nullptr, PutRecord};
+    }
     EndOnSignal endOnSignal(job.stop);
-    return RunPing(job, env) > 0 ? 0 : 1;
+    const int good = RunPing(job, env);
+    if (options.records) {
+        PutEnd(static_cast<uint32_t>(good));
+    }
+    return good > 0 ? 0 : 1;
 }
 
 int RunTraceCommand(std::span<char *const> args) {
-    if (args.size() != 1 || std::string_view(args[0]).starts_with("--")) {
+    const char *host = nullptr;
+    bool records = false;
+    for (char *const word : args) {
+        if (word == kRecordsOption && !records) {
+            records = true;
+        } else if (host == nullptr && !std::string_view(word).starts_with("--")) {
+            host = word;
+        } else {
+            host = nullptr;
+            break;
+        }
+    }
+    if (host == nullptr || args.size() != (records ? 2u : 1u)) {
         std::fprintf(stderr, "pingwerk: --traceroute needs exactly one HOST\n");
         return kUsageExit;
     }
     AutodialOff autodial;
-    const uint32_t destination = ParseAddress(std::string_view(args[0]).substr(0, kDestinationMax));
+    const uint32_t destination = ParseAddress(std::string_view(host).substr(0, kDestinationMax));
     if (destination == 0) {
         std::fprintf(stderr, "pingwerk: Host name not found\n");
         return 1;
     }
     OutputPane pane;
     StatusLine status;
-    TerminalPane terminal(pane, stdout);
+    std::optional<TerminalPane> terminal;
     TraceJob job;
     job.destination = destination;
     TraceEnvironment env;
     env.icmp = &SystemIcmp();
     env.pane = &pane;
     env.status = &status;
+    if (records) {
+        env.records = RecordSink{nullptr, PutRecord};
+    } else {
+        terminal.emplace(pane, stdout);
+    }
     EndOnSignal endOnSignal(job.cancel);
-    return RunTrace(job, env) ? 0 : 1;
+    const bool reached = RunTrace(job, env);
+    if (records) {
+        PutEnd(reached ? 1 : 0);
+    }
+    return reached ? 0 : 1;
 }
 
 } // namespace pingwerk::cli

@@ -3,13 +3,11 @@
 // that may hold CAP_NET_RAW (a file capability, as Debian gives ping) for
 // systems that allow ordinary users no ICMP datagram sockets
 // (net.ipv4.ping_group_range "1 0", Debian's default); the window program
-// itself stays unprivileged and hands those forms over to it.
+// itself stays unprivileged and hands those forms over to it; its Ping and
+// Traceroute pages run it with --records (echo_helper_route.h).
 #pragma once
 
 namespace pingwerk::cli {
-
-// Where the helper lies from the directory of pingwerk.
-inline constexpr const char *kEchoHelperFromBin = "../libexec/zephrane/pingwerk-echo";
 
 // Whether option is one of the forms the helper runs.
 bool IsEchoForm(const char *option);

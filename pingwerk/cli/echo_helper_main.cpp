@@ -11,10 +11,11 @@
 namespace {
 
 void PrintHelp(FILE *out) {
-    std::fprintf(out, "Usage: pingwerk-echo --ping HOST [--count N] [--size N] [--ttl N]\n"
-                      "       pingwerk-echo --traceroute HOST\n"
+    std::fprintf(out, "Usage: pingwerk-echo --ping HOST [--count N] [--size N] [--ttl N] [--records]\n"
+                      "       pingwerk-echo --traceroute HOST [--records]\n"
                       "pingwerk's echo forms, run by pingwerk where ordinary users may open no ICMP\n"
-                      "datagram socket; this program may hold CAP_NET_RAW for them.\n");
+                      "datagram socket; this program may hold CAP_NET_RAW for them. With --records\n"
+                      "it prints one line of fixed fields per request, hop or probe, and an end line.\n");
 }
 
 } // namespace

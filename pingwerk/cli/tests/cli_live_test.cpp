@@ -125,6 +125,28 @@ TEST_F(PingwerkLive, TracerouteToAnUnroutedNetworkEndsAtTheReport) {
     EXPECT_TRUE(std::regex_match(out, std::regex(" 1\\.  +[0-9]+ : gw\\.lab \\(10\\.77\\.1\\.254\\)\n"))) << out;
 }
 
+// The records form: only record lines on standard output, each request, hop
+// and probe with its replier, and the end line.
+TEST_F(PingwerkLive, PingRecordsHaveALineARequestAndAnEnd) {
+    std::string out;
+    ASSERT_EQ(Pingwerk({"--ping", LabNetwork::kHostB, "--count", "2", "--records"}, out), 0) << out;
+    EXPECT_TRUE(std::regex_match(out, std::regex("(echo 0 10\\.77\\.2\\.2 [0-9]+ 1\n){2}end 2\n"))) << out;
+    out.clear();
+    ASSERT_EQ(Pingwerk({"--ping", LabNetwork::kHostB, "--ttl", "1", "--count", "1", "--records"}, out), 1) << out;
+    EXPECT_EQ(out, "echo 11013 0.0.0.0 0 0\nend 0\n");
+}
+
+TEST_F(PingwerkLive, TracerouteRecordsGiveEveryHopAndProbe) {
+    std::string out;
+    ASSERT_EQ(Pingwerk({"--traceroute", LabNetwork::kHostB, "--records"}, out), 0) << out;
+    EXPECT_TRUE(std::regex_match(out, std::regex("hop 1\n(probe 1 [123] [0-9]+ 10\\.77\\.1\\.254\n){3}"
+                                                 "hop 2\n(probe 2 [123] [0-9]+ 10\\.77\\.2\\.2\n){3}end 1\n")))
+        << out;
+    out.clear();
+    EXPECT_EQ(Pingwerk({"--ping", "nowhere.invalid", "--records"}, out), 1);
+    EXPECT_EQ(out, "pingwerk: Host name not found\n");
+}
+
 TEST_F(PingwerkLive, CtrlCEndsAPingAfterTheRequestInProgress) {
     zephrane::testing::TempDir dir;
     const std::string outPath = dir.path() + "/out.txt";

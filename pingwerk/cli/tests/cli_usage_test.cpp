@@ -20,7 +20,8 @@ int Pingwerk(const std::vector<std::string> &args, std::string *output) {
 TEST(PingwerkProgram, HelpListsEveryForm) {
     std::string out;
     ASSERT_EQ(Pingwerk({"--help"}, &out), 0);
-    for (const char *form : {"--ping HOST [--count N] [--size N] [--ttl N]", "--traceroute HOST", "--version"}) {
+    for (const char *form :
+         {"--ping HOST [--count N] [--size N] [--ttl N] [--records]", "--traceroute HOST [--records]", "--version"}) {
         EXPECT_NE(out.find(form), std::string::npos) << form;
     }
 }
@@ -59,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--ping", "10.0.0.1", "--fast"}, "unexpected"},
                       UsageCase{{"--traceroute"}, "exactly one HOST"},
                       UsageCase{{"--traceroute", "a", "b"}, "exactly one HOST"},
+                      UsageCase{{"--ping", "--records"}, "needs a HOST"},
+                      UsageCase{{"--traceroute", "--records"}, "exactly one HOST"},
+                      UsageCase{{"--traceroute", "a", "--records", "--records"}, "exactly one HOST"},
+                      UsageCase{{"--traceroute", "--records", "a", "b"}, "exactly one HOST"},
                       UsageCase{{"--frobnicate"}, "unknown option"},
                       // Words from the command line come back with their controls escaped.
                       UsageCase{{"--\x1b]0;T\a"}, "unknown option --\\x1B]0;T\\x07\n"},

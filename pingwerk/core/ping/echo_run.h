@@ -1,7 +1,7 @@
 // echo_run.h - the frame of one worker run, shared by Ping and Traceroute:
-// for its life an ICMP handle is open in the job, the page shows the run
-// (Start off, Stop or Cancel on) and the worker owns status part 0; the end
-// undoes all three, in reverse.
+// for its life the page shows the run (Start off, Stop or Cancel on) and the
+// worker owns status part 0 (RunFrame); a run on the page's own ICMP layer
+// also holds a handle in the job (EchoRun). The end undoes them, in reverse.
 #pragma once
 
 #include "icmp.h"
@@ -10,33 +10,47 @@
 
 namespace pingwerk {
 
-class EchoRun {
+class RunFrame {
   public:
-    EchoRun(const IcmpApi &icmp, IcmpHandle &handle, StatusLine &status, const RunView &view)
-        : handle_(handle), owned_(OpenNoting(icmp)), status_(status), view_(view) {
-        handle_ = owned_.get();
+    RunFrame(StatusLine &status, const RunView &view) : status_(status), view_(view) {
         view_.Report(true);
         status_.SetBusy(StatusLine::kWorkerStarts);
     }
-    ~EchoRun() {
-        handle_ = nullptr;
-        owned_.reset();
+    ~RunFrame() {
         status_.SetBusy(StatusLine::kWorkerEnds);
         view_.Report(false);
+    }
+    RunFrame(const RunFrame &) = delete;
+    RunFrame &operator=(const RunFrame &) = delete;
+
+  private:
+    StatusLine &status_;
+    const RunView &view_;
+};
+
+class EchoRun {
+  public:
+    EchoRun(const IcmpApi &icmp, IcmpHandle &handle, StatusLine &status, const RunView &view)
+        : handle_(handle), owned_(OpenInto(icmp, handle)), frame_(status, view) {}
+    ~EchoRun() {
+        handle_ = nullptr;
+        owned_.reset(); // before the frame ends
     }
     EchoRun(const EchoRun &) = delete;
     EchoRun &operator=(const EchoRun &) = delete;
 
   private:
-    static OwnedIcmpHandle OpenNoting(const IcmpApi &icmp) {
+    // Opens a handle and shows it in the job, before the page shows the run.
+    static OwnedIcmpHandle OpenInto(const IcmpApi &icmp, IcmpHandle &handle) {
         uint32_t error = 0; // a missing handle shows in every send's status
-        return OpenIcmpHandle(icmp, &error);
+        OwnedIcmpHandle owned = OpenIcmpHandle(icmp, &error);
+        handle = owned.get();
+        return owned;
     }
 
     IcmpHandle &handle_; // the job's view of owned_
     OwnedIcmpHandle owned_;
-    StatusLine &status_;
-    const RunView &view_;
+    RunFrame frame_;
 };
 
 } // namespace pingwerk

@@ -39,7 +39,11 @@ void PingPage::Run(void *self) {
     if (page->job_.exit.load() != 0) {
         return;
     }
-    RunPing(page->job_, page->env_);
+    if (UsesHelper(page->env_.helper)) {
+        RunPingThroughHelper(page->job_, page->env_);
+    } else {
+        RunPing(page->job_, page->env_);
+    }
 }
 
 void PingPage::OnBufferSizeText(std::string_view text) {

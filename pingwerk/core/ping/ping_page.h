@@ -29,6 +29,7 @@ class PingPage {
     void EndRun() {
         job_.stop = 1;
         job_.exit = 1;
+        job_.helper.Stop();
     }
     bool IsOpen() const { return open_; }
     // Page destruction: ends a run in progress, ends the worker, saves the
@@ -48,7 +49,12 @@ class PingPage {
     void OnDestinationEdited() { chosenFromList_ = false; }
     void OnDestinationChosen() { chosenFromList_ = true; }
     StartResult OnStart(std::string_view destination, std::string_view otherField);
-    void OnStop() { job_.stop = 1; }
+    // Ends a run on the page's own layer after the request in progress, and
+    // one through the helper at once.
+    void OnStop() {
+        job_.stop = 1;
+        job_.helper.Stop();
+    }
 
     // The destination history, first item first (the window's thread only).
     const std::vector<std::string> &History() const { return history_; }

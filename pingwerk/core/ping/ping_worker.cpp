@@ -44,7 +44,7 @@ int RunPing(PingJob &job, const PingEnvironment &env) {
             const uint32_t interval = static_cast<uint32_t>(job.interval.load());
             bool replied = false;
             const uint32_t rtt = SendEcho(*env.icmp, job.icmp, *env.pane, destination, job.bufferSize.load(),
-                                          job.ttl.load(), interval, &replied);
+                                          job.ttl.load(), interval, &replied, env.records);
             good += replied ? 1 : 0;
             if (rtt < interval && i < job.count.load()) {
                 env.pacer.pause(env.pacer.context, interval - rtt, job);

@@ -70,4 +70,21 @@ void HopError(OutputPane &pane, HopLine &line, int hop, uint32_t destination, ui
     line.open = false;
 }
 
+void ShowHopRecord(OutputPane &pane, HopLine &line, uint32_t destination, const EchoRecord &record) {
+    switch (record.kind) {
+    case RecordKind::kHop:
+        HopProbe(pane, line, record.hop, 0, 0, 0);
+        break;
+    case RecordKind::kProbe:
+        HopProbe(pane, line, record.hop, record.probe, record.rtt, record.address);
+        break;
+    case RecordKind::kError:
+        HopError(pane, line, record.hop, destination, record.status);
+        break;
+    case RecordKind::kEcho:
+    case RecordKind::kEnd:
+        break;
+    }
+}
+
 } // namespace pingwerk

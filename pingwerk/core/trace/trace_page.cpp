@@ -35,7 +35,11 @@ void TracePage::Run(void *self) {
     if (page->job_.exit.load() != 0) {
         return;
     }
-    RunTrace(page->job_, page->env_);
+    if (UsesHelper(page->env_.helper)) {
+        RunTraceThroughHelper(page->job_, page->env_);
+    } else {
+        RunTrace(page->job_, page->env_);
+    }
 }
 
 bool TracePage::OnStart(std::string_view destination) {
@@ -58,6 +62,7 @@ bool TracePage::OnStart(std::string_view destination) {
 void TracePage::OnCancel() {
     env_.status->SetStatusText("  Cancelling traceroute...");
     job_.cancel = 1;
+    job_.helper.Stop(); // a run through the helper ends at once
 }
 
 } // namespace pingwerk

@@ -27,6 +27,7 @@ class TracePage {
     void EndRun() {
         job_.cancel = 1;
         job_.exit = 1;
+        job_.helper.Stop();
     }
     bool IsOpen() const { return open_; }
     // Page destruction: cancels a run, ends the worker, saves the history.

@@ -8,6 +8,26 @@
 #include "trace.h"
 
 namespace pingwerk {
+namespace {
+
+// A hop, probe or error of the run: on the pane, or to the run's records.
+void Report(const TraceEnvironment &env, HopLine &line, uint32_t destination, const EchoRecord &record) {
+    if (env.records.put != nullptr) {
+        env.records.put(env.records.context, record);
+    } else {
+        ShowHopRecord(*env.pane, line, destination, record);
+    }
+}
+
+EchoRecord HopRecord(RecordKind kind, int hop, int probe) {
+    EchoRecord record;
+    record.kind = kind;
+    record.hop = hop;
+    record.probe = probe;
+    return record;
+}
+
+} // namespace
 
 bool RunTrace(TraceJob &job, const TraceEnvironment &env) {
     job.cancel = 0;
@@ -24,7 +44,7 @@ bool RunTrace(TraceJob &job, const TraceEnvironment &env) {
     bool failed = false; // a probe error ends the run after its hop, whatever follows
     for (int hop = 1; job.cancel.load() == 0 && job.exit.load() == 0 && hop <= kMaxHops && done == 0 && !failed;
          ++hop) {
-        HopProbe(*env.pane, line, hop, 0, 0, 0);
+        Report(env, line, destination, HopRecord(RecordKind::kHop, hop, 0));
         for (int probe = 1; probe <= kProbesPerHop; ++probe) {
             const IpOptions options{static_cast<uint8_t>(hop), 0, 0, 0, 0};
             uint32_t error = 0;
@@ -35,13 +55,21 @@ bool RunTrace(TraceJob &job, const TraceEnvironment &env) {
                 std::memcpy(&reply, replyArea, sizeof reply);
                 done = reply.status == IP_TTL_EXPIRED_TRANSIT ? 0 : replies;
                 reached = reached || reply.status == IP_SUCCESS;
-                HopProbe(*env.pane, line, hop, probe, static_cast<long>(reply.roundTripTime), reply.address);
+                EchoRecord answer = HopRecord(RecordKind::kProbe, hop, probe);
+                answer.rtt = static_cast<long>(reply.roundTripTime);
+                answer.address = reply.address;
+                Report(env, line, destination, answer);
             } else if (error == IP_REQ_TIMED_OUT) {
-                HopProbe(*env.pane, line, hop, probe, kNoReply, destination);
+                EchoRecord lost = HopRecord(RecordKind::kProbe, hop, probe);
+                lost.rtt = kNoReply;
+                lost.address = destination;
+                Report(env, line, destination, lost);
             } else {
                 done = 1;
                 failed = true;
-                HopError(*env.pane, line, hop, destination, error);
+                EchoRecord failure = HopRecord(RecordKind::kError, hop, probe);
+                failure.status = error;
+                Report(env, line, destination, failure);
             }
         }
     }

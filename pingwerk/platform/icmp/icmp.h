@@ -107,6 +107,10 @@ inline OwnedIcmpHandle OpenIcmpHandle(const IcmpApi &api, uint32_t *error) {
 // The system's layer.
 const IcmpApi &SystemIcmp();
 
+// Whether this process may open an ICMP datagram or a raw ICMP socket (one
+// is opened and closed again): what the system's layer needs.
+bool IcmpSocketsAllowed();
+
 enum class IcmpSocketKind { Datagram, Raw };
 // Which kind of socket a handle of the system's layer uses.
 IcmpSocketKind SocketKindOf(IcmpHandle handle);

@@ -353,6 +353,17 @@ constexpr IcmpApi kSystemIcmp{nullptr, Create, SendEcho, Close};
 
 const IcmpApi &SystemIcmp() { return kSystemIcmp; }
 
+bool IcmpSocketsAllowed() {
+    for (const int type : {SOCK_DGRAM, SOCK_RAW}) {
+        const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
 IcmpSocketKind SocketKindOf(IcmpHandle handle) { return handle->kind; }
 
 void SystemErrorText(uint32_t code, char *text, size_t size) {

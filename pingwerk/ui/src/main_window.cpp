@@ -78,8 +78,8 @@ MainWindow::MainWindow(const WindowServices &services)
     }, this);
 
     // The pages, created in start-up order; each one's initialisation runs now.
-    ping_ = new PingPageWidget(*services.icmp, status_, tabs_);
-    trace_ = new TracePageWidget(*services.icmp, status_, tabs_);
+    ping_ = new PingPageWidget(*services.icmp, services.echoHelper, status_, tabs_);
+    trace_ = new TracePageWidget(*services.icmp, services.echoHelper, status_, tabs_);
     changeIp_ = new ChangeIpPageWidget(adapters_, services.cards, status_, tabs_);
     cardInfo_ = new CardInfoPageWidget(adapters_, services.cards, tabs_);
     nbt_ = new NbtPageWidget(services.names, tabs_);

@@ -10,6 +10,7 @@
 
 #include "adapter_table.h"
 #include "card_services.h"
+#include "echo_helper_route.h"
 #include "nbt_page.h"
 #include "icmp.h"
 #include "status_line.h"
@@ -27,6 +28,7 @@ class CardInfoPageWidget;
 // stand-ins in tests.
 struct WindowServices {
     const IcmpApi *icmp = nullptr;
+    EchoHelperRoute echoHelper{}; // Ping and Traceroute through pingwerk-echo, when needed
     CardServices cards{};
     NameClient names{};
 };

@@ -10,9 +10,11 @@
 namespace pingwerk::ui {
 namespace {
 
-PingEnvironment EnvironmentOf(const IcmpApi &icmp, OutputPane &pane, StatusLine &status, void *page) {
+PingEnvironment EnvironmentOf(const IcmpApi &icmp, const EchoHelperRoute &helper, OutputPane &pane,
+                             StatusLine &status, void *page) {
     PingEnvironment env;
     env.icmp = &icmp;
+    env.helper = helper;
     env.pane = &pane;
     env.status = &status;
     env.view = RunView{page, [](void *context, bool running) {
@@ -25,8 +27,9 @@ PingEnvironment EnvironmentOf(const IcmpApi &icmp, OutputPane &pane, StatusLine 
 
 } // namespace
 
-PingPageWidget::PingPageWidget(const IcmpApi &icmp, StatusLine &status, QWidget *parent)
-    : PageWidget(parent), page_(EnvironmentOf(icmp, pane_, status, this)) {
+PingPageWidget::PingPageWidget(const IcmpApi &icmp, const EchoHelperRoute &helper, StatusLine &status,
+                             QWidget *parent)
+    : PageWidget(parent), page_(EnvironmentOf(icmp, helper, pane_, status, this)) {
     setObjectName(QStringLiteral("page101"));
     const DialogUnits du(font());
     du.place(new QLabel(tr("Destination"), this), 0, 8, 8, 50, 8);

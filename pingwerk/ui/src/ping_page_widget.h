@@ -16,7 +16,8 @@ namespace pingwerk::ui {
 class PingPageWidget : public PageWidget {
     Q_OBJECT
   public:
-    PingPageWidget(const IcmpApi &icmp, StatusLine &status, QWidget *parent);
+    // The page's runs go through the helper when `helper` says so.
+    PingPageWidget(const IcmpApi &icmp, const EchoHelperRoute &helper, StatusLine &status, QWidget *parent);
     ~PingPageWidget() override;
     void ClosePage() override;
     PingPage &Logic() { return page_; }

@@ -9,9 +9,11 @@
 namespace pingwerk::ui {
 namespace {
 
-TraceEnvironment EnvironmentOf(const IcmpApi &icmp, OutputPane &pane, StatusLine &status, void *page) {
+TraceEnvironment EnvironmentOf(const IcmpApi &icmp, const EchoHelperRoute &helper, OutputPane &pane,
+                             StatusLine &status, void *page) {
     TraceEnvironment env;
     env.icmp = &icmp;
+    env.helper = helper;
     env.pane = &pane;
     env.status = &status;
     env.view = RunView{page, [](void *context, bool running) {
@@ -23,8 +25,9 @@ TraceEnvironment EnvironmentOf(const IcmpApi &icmp, OutputPane &pane, StatusLine
 
 } // namespace
 
-TracePageWidget::TracePageWidget(const IcmpApi &icmp, StatusLine &status, QWidget *parent)
-    : PageWidget(parent), page_(EnvironmentOf(icmp, pane_, status, this)) {
+TracePageWidget::TracePageWidget(const IcmpApi &icmp, const EchoHelperRoute &helper, StatusLine &status,
+                             QWidget *parent)
+    : PageWidget(parent), page_(EnvironmentOf(icmp, helper, pane_, status, this)) {
     setObjectName(QStringLiteral("page108"));
     const DialogUnits du(font());
     du.place(new QLabel(tr("Destination"), this), 0, 8, 8, 50, 8);

@@ -14,7 +14,8 @@ namespace pingwerk::ui {
 class TracePageWidget : public PageWidget {
     Q_OBJECT
   public:
-    TracePageWidget(const IcmpApi &icmp, StatusLine &status, QWidget *parent);
+    // The page's runs go through the helper when `helper` says so.
+    TracePageWidget(const IcmpApi &icmp, const EchoHelperRoute &helper, StatusLine &status, QWidget *parent);
     ~TracePageWidget() override;
     void ClosePage() override;
     TracePage &Logic() { return page_; }

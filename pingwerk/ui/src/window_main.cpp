@@ -14,6 +14,7 @@
 #include "name_service_client.h"
 #include "address.h"
 #include "autodial.h"
+#include "helper_process.h"
 #include "qtui/stop_signal_bridge.h"
 #include "qtui/window_application.h"
 #include "system_cards.h"
@@ -41,6 +42,10 @@ void ShowWaitCursor(bool waiting) {
 ui::WindowServices SystemServices() {
     ui::WindowServices services;
     services.icmp = &SystemIcmp();
+    // A user who may open no ICMP socket pings through the helper beside the
+    // program, as the command line does.
+    services.echoHelper.icmpOpens = IcmpSocketsAllowed;
+    services.echoHelper.path = BesideProgram(kEchoHelperFromBin);
     services.cards = SystemCardServices();
     services.names = nbns::SystemNameClient();
     return services;

@@ -60,18 +60,9 @@ echo_requests_at_b() {
 }
 
 in_a "$pingwerk" --controls > "$work/controls" || fail "--controls failed"
-# Centre of control ID on tab TAB, or of the tab itself when ID is "tab".
-centre() {
-  awk -v tab="$1" -v id="$2" '
-    ($1 == "control" && $2 == tab && $3 == id) || ($1 == "tab" && $2 == tab && id == "tab") {
-      printf "%d %d\n", $4 + $6 / 2, $5 + $7 / 2; found = 1; exit }
-    END { if (!found) exit 1 }' "$work/controls"
-}
-click() {
-  local xy; xy=$(centre "$1" "$2") || fail "no control $2 on tab $1"
-  xs_click "$window" $xy
-  sleep 0.3
-}
+controls=$work/controls
+# shellcheck source=controls.sh
+. "$(dirname "$0")/controls.sh"
 shot() { xs_shot "$1"; }
 
 ip netns exec "$A" "$pingwerk" > "$work/app.log" 2>&1 &

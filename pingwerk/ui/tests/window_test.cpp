@@ -33,6 +33,7 @@
 #include "fake_icmp.h"
 #include "lab_network.h"
 #include "main_window.h"
+#include "offscreen_app.h"
 #include "name_reply.h"
 #include "ping_page_widget.h"
 #include "trace_page_widget.h"
@@ -47,22 +48,9 @@ namespace reg = zephrane::registry;
 using pingwerk::testing::FakeIcmp;
 using pingwerk::testing::ScriptedAnswer;
 
-// One QApplication for every test of the program.
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pingwerk_window_test";
-        static char *argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment *const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const kQt =
+    ::testing::AddGlobalTestEnvironment(new testing::OffscreenApp);
+using testing::WaitFor;
 
 // The NetBIOS name client of the tests: every request recorded, the local
 // table holding workstation names (one by default).
@@ -91,18 +79,6 @@ struct FakeNames {
     NameClient client() { return NameClient{this, Request, Parse}; }
 };
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 8000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms) {
-            return false;
-        }
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 class WindowTest : public reg::testing::TempRegistry {
   protected:

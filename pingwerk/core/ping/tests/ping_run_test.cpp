@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_icmp.h"
+#include "record_lines.h"
 #include "ping.h"
 
 namespace pingwerk {
@@ -119,6 +120,38 @@ TEST_F(PingRun, ShowsItsProgressTextAndGivesPartZeroBackAtTheEnd) {
     job.count = 1;
     RunPing(job, env);
     EXPECT_EQ(shown, (std::vector<std::string>{"  Pinging 10.200.0.2...", "TCP/IP Utilities for Windows 95"}));
+}
+
+// The records form (pingwerk-echo --records): nothing on the pane, one echo
+// record per request, and the lines the window shows from those records
+// are the lines of the run itself.
+TEST_F(PingRun, RecordsCarryEveryLineOfTheRun) {
+    const std::vector<ScriptedAnswer> answers{
+        ScriptedAnswer{1, IP_SUCCESS, 30}, ScriptedAnswer{0, IP_REQ_TIMED_OUT, 1000},
+        ScriptedAnswer{1, IP_DEST_HOST_UNREACHABLE, 2, 0x0100C80Au},
+        ScriptedAnswer{1, IP_SUCCESS, 4, 0, true}, ScriptedAnswer{0, kIcmpSocketsNotAllowed, 0}};
+    job.count = static_cast<int>(answers.size());
+    icmp.Script(answers);
+    EXPECT_EQ(RunPing(job, env), 1);
+    const std::string own = pane.Text();
+
+    pane.Clear();
+    testing::RecordLines records;
+    env.records = records.Sink();
+    const std::vector<std::string> &lines = records.lines;
+    icmp.Script(answers);
+    EXPECT_EQ(RunPing(job, env), 1);
+    EXPECT_EQ(pane.Text(), "");
+    EXPECT_EQ(lines, (std::vector<std::string>{"echo 0 10.200.0.2 30 1", "echo 11010 0.0.0.0 1000 0",
+                                               "echo 11003 0.0.0.0 2 0", "echo 0 10.200.0.2 4 0",
+                                               "echo 536879105 0.0.0.0 0 0"}));
+    OutputPane shown;
+    for (const std::string &line : lines) {
+        EchoRecord record;
+        ASSERT_TRUE(ParseRecord(line, record)) << line;
+        AppendEchoLine(shown, record);
+    }
+    EXPECT_EQ(shown.Text(), own);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_icmp.h"
+#include "record_lines.h"
 #include "wait_for.h"
 #include "history.h"
 #include "trace_page.h"
@@ -91,6 +92,41 @@ TEST_F(TraceRun, AProbeErrorWritesItsLineAndEndsTheRunAfterItsHop) {
     EXPECT_EQ(pane.Text(), " 1.     1. [unknown] - 10.200.1.2: General failure\r\n"
                            " 1.    0 : gw.lab (10.200.0.254)\r\n");
 }
+
+// The records form (pingwerk-echo --records): nothing on the pane, and the
+// hop lines built from the records as the window builds them are those of
+// the run itself, lost probes and failed ones included.
+class TraceRecords : public TraceRun, public ::testing::WithParamInterface<std::vector<ScriptedAnswer>> {};
+
+TEST_P(TraceRecords, BuildTheHopLinesOfTheRun) {
+    icmp.Script(GetParam());
+    const bool reached = RunTrace(job, env);
+    const std::string own = pane.Text();
+
+    pane.Clear();
+    testing::RecordLines records;
+    env.records = records.Sink();
+    const std::vector<std::string> &lines = records.lines;
+    icmp.Script(GetParam());
+    EXPECT_EQ(RunTrace(job, env), reached);
+    EXPECT_EQ(pane.Text(), "");
+    OutputPane shown;
+    HopLine line;
+    for (const std::string &text : lines) {
+        EchoRecord record;
+        ASSERT_TRUE(ParseRecord(text, record)) << text;
+        ShowHopRecord(shown, line, kDestination, record);
+    }
+    EXPECT_EQ(shown.Text(), own);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TraceRecords,
+    ::testing::Values(std::vector<ScriptedAnswer>{Expired(1), Expired(2), Expired(3), Echo(2), Echo(2), Echo(5)},
+                      std::vector<ScriptedAnswer>{Lost(), Expired(4), Lost(), Lost(), Lost(), Lost(), Echo(1)},
+                      std::vector<ScriptedAnswer>{ScriptedAnswer{0, IP_GENERAL_FAILURE, 0}, Expired(1), Lost()},
+                      std::vector<ScriptedAnswer>{Expired(1), Expired(1), Expired(1),
+                                                  ScriptedAnswer{1, IP_DEST_HOST_UNREACHABLE, 1, kRouter}}));
 
 TEST_F(TraceRun, CancelDuringHopFiveLetsItFinishAndStartsNoHopSix) {
     std::vector<ScriptedAnswer> answers(60, Expired(1));
