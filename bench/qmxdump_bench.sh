@@ -12,7 +12,7 @@
 #   the 1 % filter expression; details on one thread),
 #   tshark -n -V, tshark -n -T json, tcpdump -n -vv, tcpdump -n and
 #   tcpdump -n with the filter expression, all with -r FILE,
-# all writing to /dev/null (the two filtered runs: the fastest of ten), in the
+# all writing to /dev/null (the two filtered runs: the fastest of twenty), in the
 # same run with TZ set for every command
 # (tcpdump asks for the local time of every frame, which is slow without TZ),
 # the ratios the tools are held to, and qmxdump's peak memory on this file
@@ -73,28 +73,34 @@ EOF
 }
 
 # Seconds and peak memory (kB) of a command whose output goes to /dev/null;
-# with RUNS set, the fastest of that many runs (and the largest peak).
+# with RUNS set, the fastest of that many runs: the first under time for the
+# peak memory, the others alone, so that time's own start (about a
+# millisecond, a tenth of a filtered run) is not counted in the fastest.
 measure() { # label command...
   local label=$1
   shift
-  # Wall time to the millisecond (time's own is in hundredths, too coarse
-  # for the short runs of a filter), peak memory from time.
-  local start end run nanoseconds best=0 kilobytes peak=0
+  # Wall time to the microsecond from the shell's own clock (time's own is in
+  # hundredths, too coarse for the short runs of a filter; a date command
+  # before and after would add its own start to every run), peak memory from
+  # time.
+  local start end run nanoseconds best=0 kilobytes
   for ((run = 0; run < ${RUNS:-1}; ++run)); do
-    start=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+    start=${EPOCHREALTIME//[!0-9]/} # microseconds, whatever the decimal sign
+    if ((run == 0)); then
+      /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr"
+    else
+      "$@" >/dev/null 2>"$work/stderr"
+    fi || {
       echo "qmxdump_bench: $label failed: $(tail -n 3 "$work/stderr")" >&2
       return 1
     }
-    end=$(date +%s%N)
-    nanoseconds=$((end - start))
+    end=${EPOCHREALTIME//[!0-9]/}
+    nanoseconds=$(((end - start) * 1000))
     ((best == 0 || nanoseconds < best)) && best=$nanoseconds
-    read -r kilobytes <"$work/time"
-    ((kilobytes > peak)) && peak=$kilobytes
   done
+  read -r kilobytes <"$work/time"
   local seconds
   seconds=$(awk -v n="$best" 'BEGIN { printf "%.3f", n / 1e9 }')
-  kilobytes=$peak
   # The rate from the nanoseconds, not from the rounded seconds: a filtered
   # run's 15 ms would otherwise be a few percent off.
   local rate
@@ -115,8 +121,8 @@ measure qmxdump-no-details-pcap "$qmxdump" --no-details "$work/mixed.pcap"
 measure qmxdump-json "$qmxdump" --json "$work/mixed.pcap"
 rare='udp dst port 9999'
 # The filtered runs take some 20 ms, where one run's figure is mostly the
-# machine's noise: each command's fastest of ten.
-RUNS=10 measure qmxdump-filter-1pct "$qmxdump" "$work/mixed.pcap" "$rare"
+# machine's noise: each command's fastest of twenty.
+RUNS=20 measure qmxdump-filter-1pct "$qmxdump" "$work/mixed.pcap" "$rare"
 if command -v tshark >/dev/null; then
   measure tshark-V tshark -n -V -r "$work/mixed.pcap"
   measure tshark-json tshark -n -T json -r "$work/mixed.pcap"
@@ -124,7 +130,7 @@ fi
 if command -v tcpdump >/dev/null; then
   measure tcpdump-vv tcpdump -n -vv -r "$work/mixed.pcap"
   measure tcpdump-n tcpdump -n -r "$work/mixed.pcap"
-  RUNS=10 measure tcpdump-filter-1pct tcpdump -n -r "$work/mixed.pcap" "$rare"
+  RUNS=20 measure tcpdump-filter-1pct tcpdump -n -r "$work/mixed.pcap" "$rare"
 fi
 
 ratio() { # a b: a's rate over b's

@@ -1,5 +1,6 @@
 // main.cpp - qmxdump, the command-line face of the monitor: prints the
 // decoded tree of a capture or pcap file, or converts between the two.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,8 +12,26 @@
 #include "zephrane/version.h"
 #include "messages.h"
 
+namespace {
+
+// qmxdump's few large buffers (frame batches, segment and output buffers,
+// JSON blocks; all made once) come from the one heap: as mappings of their
+// own, each was unmapped at the end with a flush of the address map on
+// every core the threads ran on, and each thread's own heap cost a mapping
+// more. Measured on a filtered run of 10 ms: about 7 % of it.
+void KeepLargeBuffersOnOneHeap() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     using namespace qmx::dump;
+    KeepLargeBuffersOnOneHeap();
     if (zephrane::AsksForVersion(argc, argv)) return zephrane::PrintVersion("qmxdump");
     std::vector<std::string> args(argv + 1, argv + argc);
     DumpOptions options;
