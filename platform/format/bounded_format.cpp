@@ -129,10 +129,9 @@ struct Spec {
     int precision = -1;  // -1: none given
     enum class Size : uint8_t { Int, Char, Short, Long, LongLong, Max, SizeT, PtrDiff } size = Size::Int;
     char conversion = 0;
-    // The common forms, done by shorter paths: %d %u %x %X of an int with a
-    // width of 1 to 8 filled with zeros (%02X), and of an int or a long with
-    // blanks before them to a width, if any (%u, %8lu).
-    enum class Form : uint8_t { General, ZeroFilled, Bare } form = Form::General;
+    // The common form done by a shorter path: %d %u %x %X of an int with a
+    // width of 1 to 8 filled with zeros (%02X).
+    enum class Form : uint8_t { General, ZeroFilled } form = Form::General;
 };
 
 // Reads a run of decimal digits; false when the number is too large.
@@ -215,8 +214,6 @@ bool ReadSpec(const char *&f, Spec &spec) {
     const bool integer = spec.conversion != 'o' && spec.conversion != 'c' && spec.conversion != 's';
     if (plain && integer && spec.size == Spec::Size::Int && spec.zero && spec.width >= 1 && spec.width <= 8)
         spec.form = Spec::Form::ZeroFilled;
-    else if (plain && integer && !spec.zero && (spec.size == Spec::Size::Int || spec.size == Spec::Size::Long))
-        spec.form = Spec::Form::Bare;
     return true;
 }
 
@@ -558,33 +555,6 @@ int FormatTextV(char *out, size_t size, const char *format, va_list args) {
                 output.Skip(width);
             } else {
                 PutInteger(output, spec, 0, value);
-            }
-            continue;
-        }
-        if (spec.form == Spec::Form::Bare) {
-            const bool isLong = spec.size == Spec::Size::Long;
-            uintmax_t magnitude;
-            char sign = 0;
-            if (spec.conversion == 'd' || spec.conversion == 'i') {
-                const intmax_t value = isLong ? va_arg(args, long) : va_arg(args, int);
-                if (value < 0) sign = '-';
-                magnitude = value < 0 ? 0 - static_cast<uintmax_t>(value) : static_cast<uintmax_t>(value);
-            } else {
-                magnitude = isLong ? va_arg(args, unsigned long) : va_arg(args, unsigned);
-            }
-            const unsigned base = spec.conversion == 'x' || spec.conversion == 'X' ? 16 : 10;
-            const size_t count = magnitude != 0 ? DigitCount(magnitude, base) : 1;
-            const size_t body = count + (sign != 0 ? 1 : 0);
-            const size_t padding = static_cast<size_t>(spec.width) > body ? static_cast<size_t>(spec.width) - body : 0;
-            if (char *room = output.Reserve(padding + body)) {
-                for (size_t i = 0; i < padding; ++i) room[i] = ' ';
-                room += padding;
-                if (sign != 0) *room++ = sign;
-                if (magnitude == 0) *room = '0';
-                WriteDigits(magnitude, base, spec.conversion == 'X', room + count);
-                output.Skip(padding + body);
-            } else {
-                PutInteger(output, spec, sign, magnitude);
             }
             continue;
         }
